@@ -1,0 +1,76 @@
+#pragma once
+// One HTTPS peer, one libcurl handle: the connection is kept alive and reused for every
+// request of the run. TLS is always verified (peer and host name) against the system
+// trust store plus the extra CAs of TrustOptions; nothing turns that off.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/failure.h"
+
+namespace net {
+
+// A transfer that failed (unreachable peer, TLS not verified, broken connection).
+class HttpError : public terminal::Failure {
+ public:
+  using terminal::Failure::Failure;
+  const char* kind() const noexcept override { return "HttpError"; }
+};
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+struct Response {
+  long status = 0;
+  std::string body;
+};
+
+struct Timeouts {
+  long connect_seconds = 0;  // 0: libcurl's default
+  long total_seconds = 0;    // 0: no limit
+};
+
+struct TrustOptions {
+  std::vector<std::string> extra_ca_files;  // PEM bundles trusted besides the system store
+  std::vector<std::string> extra_ca_dirs;   // hashed certificate directories
+};
+
+// SSL_CERT_FILE and SSL_CERT_DIR, plus any further CA-file variables named (VAULT_CACERT).
+TrustOptions trust_from_environment(const std::vector<std::string>& extra_file_vars = {});
+
+struct TransferStats {
+  std::uint64_t requests = 0;
+  std::uint64_t bytes_received = 0;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(TrustOptions trust = trust_from_environment(), Timeouts timeouts = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends one request; the cookies that answers set are kept and sent with later requests.
+  // Throws HttpError on a transfer failure and terminal::Interrupted on SIGINT.
+  Response request(std::string_view method, const std::string& url,
+                   const std::vector<Header>& headers, const std::string* body = nullptr);
+  // The same, handing the body to `sink` piece by piece as it arrives; returns the status.
+  long request_streamed(std::string_view method, const std::string& url,
+                        const std::vector<Header>& headers, const std::string* body,
+                        const std::function<void(std::string_view)>& sink);
+
+  std::optional<std::string> cookie(std::string_view name) const;
+  const TransferStats& stats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace net

@@ -1,0 +1,48 @@
+#pragma once
+// Styled lines: a markup template with the tags <red> <green> <yellow> <blue> <cyan>
+// and {} placeholders, plus values that are always shown as literal text.
+#include <concepts>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terminal {
+
+// Renders a template with its values. Tags become ANSI colours (or vanish when
+// colour is off); values are inserted literally, with control characters escaped.
+std::string render_markup(std::string_view markup, const std::vector<std::string>& values,
+                          bool colour);
+
+// Shows C0 controls (but tab), DEL and C1 controls as \xNN; valid UTF-8 passes unchanged.
+std::string escape_controls(std::string_view text);
+
+inline std::string to_text(std::string_view s) { return std::string(s); }
+inline std::string to_text(const char* s) { return std::string(s); }
+inline std::string to_text(const std::string& s) { return s; }
+template <std::integral T>
+std::string to_text(T n) {
+  return std::to_string(n);
+}
+
+class Console {
+ public:
+  Console(std::ostream& out, bool colour) : out_(out), colour_(colour) {}
+  // Standard output, coloured when it is a terminal and NO_COLOR is unset.
+  static Console& standard();
+
+  template <typename... V>
+  void styled(std::string_view markup, const V&... values) {
+    styled_values(markup, {to_text(values)...});
+  }
+  void styled_values(std::string_view markup, const std::vector<std::string>& values);
+  // A plain line: no markup is interpreted; control characters are escaped.
+  void plain(std::string_view text);
+  bool colour() const { return colour_; }
+
+ private:
+  std::ostream& out_;
+  bool colour_;
+};
+
+}  // namespace terminal

@@ -1,0 +1,30 @@
+#pragma once
+// Failures are exceptions that carry their text and where they arose, so that the
+// top-level handler can print a trace that names both.
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace terminal {
+
+class Failure : public std::runtime_error {
+ public:
+  explicit Failure(const std::string& text,
+                   std::source_location where = std::source_location::current())
+      : std::runtime_error(text), where_(where) {}
+  const std::source_location& where() const noexcept { return where_; }
+  // Short type name shown in traces, e.g. "VaultError".
+  virtual const char* kind() const noexcept { return "Failure"; }
+
+ private:
+  std::source_location where_;
+};
+
+// An interrupt from the keyboard (SIGINT), turned into an exception at the next
+// sleep, transfer, prompt or dialog.
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Interrupted"; }
+};
+
+}  // namespace terminal

@@ -1,0 +1,118 @@
+#pragma once
+// The one object through which vcsm talks to vCenter. Every operation on one object
+// looks it up afresh by exact name, runs a task, waits for it and prints its own
+// outcome; the _multiple twins run the one-object operation per name.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal/console.h"
+#include "vcenter/args.h"
+#include "vcenter/records.h"
+#include "vcenter/results.h"
+#include "vsphere/service_content.h"
+
+namespace net {
+class HttpClient;
+}
+namespace vsphere {
+class SoapClient;
+}
+
+namespace vcenter {
+
+// "https://HOST:PORT/sdk"; a port written in `host` ("h:8443", "[::1]:8443") wins over
+// `port`, and a bare IPv6 address is bracketed.
+std::string endpoint_url(const std::string& host, int port);
+
+struct ManagerSettings {
+  std::chrono::milliseconds task_poll_interval{1000};
+  terminal::Console* console = nullptr;  // standard output when null
+};
+
+class VCenterSnapshotManager {
+ public:
+  VCenterSnapshotManager(std::string host, std::string user, std::string password,
+                         Args* args = nullptr, int port = 443, ManagerSettings settings = {});
+  ~VCenterSnapshotManager();  // logs a still-open session out, silently
+  VCenterSnapshotManager(const VCenterSnapshotManager&) = delete;
+  VCenterSnapshotManager& operator=(const VCenterSnapshotManager&) = delete;
+
+  // Attributes.
+  std::string host;
+  std::string user;
+  std::string password;
+  int port;
+  Args* args;           // the parsed options, shared with the loop
+  std::string command;  // the replay command
+
+  // Session and inventory.
+  bool connect();
+  void disconnect();
+  bool connected() const { return service_instance_; }
+  std::vector<std::string> get_all_vms();
+  std::vector<std::string> get_all_hosts();
+  std::optional<ManagedObject> get_vm_by_name(const std::string& vm_name);
+  std::optional<ManagedObject> get_host_by_name(const std::string& host_name);
+  std::vector<VmInfo> list_vms_with_ips();
+  void _wait_for_task(const vsphere::MoRef& task, const std::string& operation_name);
+
+  // Snapshots.
+  std::vector<SnapshotInfo> list_snapshots(const std::string& vm_name);
+  std::vector<std::string> get_common_snapshots(const std::vector<std::string>& vm_names);
+  std::optional<SnapshotInfo> _find_snapshot_by_name(const ManagedObject& vm,
+                                                     const std::string& snapshot_name);
+  bool create_snapshot(const std::string& vm_name, const std::string& snapshot_name,
+                       const std::optional<std::string>& description = std::string(),
+                       bool memory = false, bool quiesce = false);
+  Results create_snapshot_multiple(const std::vector<std::string>& vm_names,
+                                   const std::string& snapshot_name,
+                                   const std::optional<std::string>& description = std::string(),
+                                   bool memory = false, bool quiesce = false);
+  bool restore_snapshot(const std::string& vm_name, const std::string& snapshot_name);
+  Results restore_snapshot_multiple(const std::vector<std::string>& vm_names,
+                                    const std::string& snapshot_name);
+  bool delete_snapshot(const std::string& vm_name, const std::string& snapshot_name,
+                       bool remove_children = false);
+  Results delete_snapshot_multiple(const std::vector<std::string>& vm_names,
+                                   const std::string& snapshot_name, bool remove_children = false);
+  bool delete_all_snapshots(const std::string& vm_name);
+  Results delete_all_snapshots_multiple(const std::vector<std::string>& vm_names);
+
+  // VM power, deletion, hosts.
+  bool start_vm(const std::string& vm_name);
+  bool stop_vm(const std::string& vm_name);
+  bool power_off_vm(const std::string& vm_name);
+  bool delete_vm(const std::string& vm_name);
+  bool shutdown_host(const std::string& host_name);
+  bool restart_host(const std::string& host_name);
+  Results start_vm_multiple(const std::vector<std::string>& vm_names);
+  Results stop_vm_multiple(const std::vector<std::string>& vm_names);
+  Results power_off_vm_multiple(const std::vector<std::string>& vm_names);
+  Results delete_vm_multiple(const std::vector<std::string>& vm_names);
+  Results shutdown_host_multiple(const std::vector<std::string>& host_names);
+  Results restart_host_multiple(const std::vector<std::string>& host_names);
+
+  // DNS records of the running VMs into Pi-hole (defined with the Pi-hole code).
+  Results add_dns_entries_to_pihole(const std::string& pihole_ip,
+                                    const std::string& pihole_password,
+                                    const std::vector<VmInfo>& vms_with_ips);
+
+  terminal::Console& console() { return *console_; }
+  // For benchmarks and round-trip tests: the vCenter connection's counters.
+  net::HttpClient& http();
+  vsphere::SoapClient& soap();
+  const vsphere::ServiceContent& content() const { return content_; }
+
+ private:
+  ManagerSettings settings_;
+  terminal::Console* console_;
+  std::unique_ptr<net::HttpClient> http_;
+  std::unique_ptr<vsphere::SoapClient> soap_;
+  bool service_instance_ = false;  // a log-in succeeded and has not been logged out
+  vsphere::ServiceContent content_;
+};
+
+}  // namespace vcenter

@@ -1,0 +1,64 @@
+#pragma once
+// Batched property retrieval: every object of a type through one container view, read
+// with RetrievePropertiesEx and paged with ContinueRetrievePropertiesEx, so that round
+// trips do not grow with the inventory.
+#include <pugixml.hpp>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vsphere/moref.h"
+#include "vsphere/service_content.h"
+#include "vsphere/soap_client.h"
+
+namespace vsphere {
+
+// One returned object: its reference and its properties (unset ones are absent).
+class ObjectContent {
+ public:
+  explicit ObjectContent(pugi::xml_node node) : node_(node) {}
+  MoRef obj() const;
+  // The <val> element of property `path`, or an empty node when it is unset.
+  pugi::xml_node property(std::string_view path) const;
+  pugi::xml_node node() const { return node_; }
+
+ private:
+  pugi::xml_node node_;
+};
+
+// Return false to stop reading: no further page is fetched.
+using ObjectVisitor = std::function<bool(const ObjectContent&)>;
+
+// A container view over rootFolder for one type, recursive; destroyed by its destructor
+// (or earlier by destroy(), which lets failures through).
+class ContainerView {
+ public:
+  ContainerView(SoapClient& soap, const ServiceContent& content, const std::string& type);
+  ~ContainerView();
+  ContainerView(const ContainerView&) = delete;
+  ContainerView& operator=(const ContainerView&) = delete;
+  const MoRef& ref() const { return ref_; }
+  void destroy();
+
+ private:
+  SoapClient& soap_;
+  MoRef ref_;
+  bool alive_ = true;
+};
+
+// Objects per page asked of vCenter (the server may send fewer).
+inline constexpr int kPageSize = 1000;
+
+// Visits every object of `type` in the view, in the view's order, with `paths`.
+void retrieve_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
+                   const std::string& type, const std::vector<std::string>& paths,
+                   const ObjectVisitor& visit);
+
+// Visits the given objects (all of one type) with `paths`, in one request.
+void retrieve_objects(SoapClient& soap, const ServiceContent& content,
+                      const std::vector<MoRef>& objects, const std::vector<std::string>& paths,
+                      const ObjectVisitor& visit);
+
+}  // namespace vsphere

@@ -1,0 +1,88 @@
+#pragma once
+// SOAP over one HttpClient: builds envelopes (every value escaped by pugixml), posts
+// them to https://HOST[:PORT]/sdk and turns faults into vsphere::Fault.
+#include <pugixml.hpp>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "net/http_client.h"
+#include "vsphere/moref.h"
+
+namespace vsphere {
+
+// A SOAP fault: kind() is the fault type (e.g. "InvalidLogin"), what() is
+// "<type>: <faultstring>".
+class Fault : public terminal::Failure {
+ public:
+  Fault(std::string fault_type, std::string message,
+        std::source_location where = std::source_location::current());
+  const std::string& fault_type() const { return fault_type_; }
+  const std::string& message() const { return message_; }
+  const char* kind() const noexcept override { return "SoapFault"; }
+
+ private:
+  std::string fault_type_;
+  std::string message_;
+};
+
+// A typed argument of a method call, written as a child element of the request.
+struct Arg {
+  using Writer = std::function<void(pugi::xml_node parent)>;
+  std::string name;
+  std::variant<std::string, bool, long long, MoRef, std::vector<std::string>, Writer> value;
+
+  static Arg text(std::string name, std::string v) { return {std::move(name), std::move(v)}; }
+  static Arg boolean(std::string name, bool v) { return {std::move(name), v}; }
+  static Arg integer(std::string name, long long v) { return {std::move(name), v}; }
+  static Arg ref(std::string name, MoRef v) { return {std::move(name), std::move(v)}; }
+  // Repeated elements of one name (an xsd array), e.g. the type list of a container view.
+  static Arg texts(std::string name, std::vector<std::string> v) {
+    return {std::move(name), std::move(v)};
+  }
+  // Anything structured: `write` fills the element named `name`.
+  static Arg xml(std::string name, Writer write) { return {std::move(name), std::move(write)}; }
+};
+
+// One parsed answer; returnval() is the method's <returnval> (empty when it has none).
+class Reply {
+ public:
+  Reply() = default;
+  explicit Reply(std::string buffer);
+  Reply(Reply&&) noexcept = default;
+  Reply& operator=(Reply&&) noexcept = default;
+  pugi::xml_node body() const;        // the <...Response> element
+  pugi::xml_node returnval() const;   // first <returnval>
+
+ private:
+  std::string buffer_;
+  pugi::xml_document doc_;
+};
+
+class SoapClient {
+ public:
+  // `endpoint` is the full URL, e.g. "https://vc.example:443/sdk".
+  SoapClient(net::HttpClient& http, std::string endpoint);
+
+  // Calls `method` on `target`. Throws Fault on a SOAP fault, net::HttpError on a
+  // transfer failure, terminal::Interrupted on SIGINT.
+  Reply call(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {});
+
+  net::HttpClient& http() { return http_; }
+
+ private:
+  net::HttpClient& http_;
+  std::string endpoint_;
+  std::string buffer_;  // reused between calls
+};
+
+// Reads the text of a child element, or "" when it is absent.
+std::string child_text(pugi::xml_node node, const char* name);
+// Reads a reference element such as <obj type="VirtualMachine">vm-1</obj>.
+MoRef read_ref(pugi::xml_node node);
+
+}  // namespace vsphere

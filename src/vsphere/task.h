@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "vsphere/moref.h"
+#include "vsphere/service_content.h"
+#include "vsphere/soap_client.h"
+
+namespace vsphere {
+
+struct TaskInfo {
+  std::string state;  // "queued", "running", "success" or "error"
+  std::string error;  // the text of info.error when state is "error"
+};
+
+// Reads info.state and info.error of a task afresh.
+TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef& task);
+
+// The text shown for a fault held in info.error (its localizedMessage, else its type).
+std::string fault_text(pugi::xml_node fault);
+
+}  // namespace vsphere

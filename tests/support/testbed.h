@@ -1,0 +1,95 @@
+#pragma once
+// The test bed: the vCenter simulator launcher and the fake Vault and Pi-hole, each a
+// child process on loopback with TLS from one test CA made at start-up. Every object
+// stops its process when destroyed; nothing is left running.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <sys/types.h>
+
+namespace testbed {
+
+// The test CA and a server certificate for 127.0.0.1, ::1 and localhost, made once per
+// test process in a temporary directory (removed at exit).
+struct Certs {
+  std::string dir;
+  std::string ca_file;    // PEM of the CA: SSL_CERT_FILE / VAULT_CACERT for clients
+  std::string cert_file;  // server certificate
+  std::string key_file;   // server key
+};
+const Certs& certs();
+
+// A child process that printed "READY <address>" on its standard output.
+class Server {
+ public:
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  Server(Server&&) noexcept;
+  ~Server();
+  const std::string& address() const { return address_; }  // as printed after READY
+  pid_t pid() const { return pid_; }
+
+ protected:
+  Server() = default;
+  void start(const std::vector<std::string>& argv);
+  // HTTPS request to this server's control endpoints (trusting the test CA).
+  nlohmann::json control(const std::string& method, const std::string& path,
+                         const nlohmann::json& body = nullptr) const;
+  std::string base_url_;  // "https://127.0.0.1:PORT"
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// The vCenter simulator with an inventory (see tests/testbed/vcsim/README.md).
+class Vcsim : public Server {
+ public:
+  explicit Vcsim(const nlohmann::json& inventory);
+  std::string host() const;      // "127.0.0.1:PORT", the value for VCENTER_HOST
+  std::string username() const;  // of the inventory
+  std::string password() const;
+  // The next task of `method` on the VM or host named `object` ends in error with `fault`.
+  void fail_next_task(const std::string& method, const std::string& object,
+                      const std::string& fault);
+  // The next call of `method` on `object` is answered with a SOAP fault carrying `fault`.
+  void refuse_next_call(const std::string& method, const std::string& object,
+                        const std::string& fault);
+  // Every later task reads as running for this long before it ends.
+  void set_task_delay_ms(int ms);
+  // The simulator's state: {"vms": [{"name", "power_state", "snapshots": [tree]}], "hosts": [...]}
+  nlohmann::json inventory() const;
+  // SOAP requests served so far, by method name.
+  nlohmann::json stats() const;
+
+ private:
+  nlohmann::json inventory_;
+};
+
+// The fake Vault: tokens, KV version 2 secrets under the mount "secret".
+class FakeVault : public Server {
+ public:
+  explicit FakeVault(const std::string& token = "test-root-token");
+  std::string url() const { return base_url_; }  // for VAULT_ADDR
+  void put_secret(const std::string& path, const nlohmann::json& data);  // a new version
+  void delete_latest(const std::string& path);                           // soft delete
+  nlohmann::json requests() const;  // [{"method","path","headers"}]
+};
+
+// The fake Pi-hole 6 API.
+class FakePihole : public Server {
+ public:
+  explicit FakePihole(const std::string& password = "pihole-pass");
+  std::string host() const;  // "127.0.0.1:PORT", the value for PIHOLE_IP
+  void set_config(const nlohmann::json& config_document);  // the whole {"config": ...}
+  nlohmann::json config() const;                           // what it holds now
+  // [{"method","path","headers":[[name,value],...],"body"}] in arrival order
+  nlohmann::json requests() const;
+  // The next request to `path` (e.g. "/api/config") with `method` is answered with
+  // `status` and `body` (a JSON value, or a string sent raw).
+  void fail_next(const std::string& method, const std::string& path, int status,
+                 const nlohmann::json& body);
+  int open_sessions() const;
+};
+
+}  // namespace testbed

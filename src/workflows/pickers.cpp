@@ -1,0 +1,110 @@
+#include "workflows/pickers.h"
+
+#include "workflows/text.h"
+
+namespace workflows {
+namespace {
+
+using Listing = std::vector<std::string> (vcenter::VCenterSnapshotManager::*)();
+
+struct PickerTexts {
+  Listing listing;
+  const char* no_objects;
+  const char* checkbox_title;
+  const char* checkbox_text;
+  const char* nothing_picked;
+  const char* radio_title;
+  const char* radio_text;
+};
+
+constexpr PickerTexts kVmPicker{
+    &vcenter::VCenterSnapshotManager::get_all_vms,
+    "<red>No VMs found in vCenter</red>",
+    "Select VMs",
+    "Choose VM(s) to manage:",
+    "<yellow>No VMs selected</yellow>",
+    "Select VM",
+    "Choose a VM to manage:",
+};
+
+constexpr PickerTexts kHostPicker{
+    &vcenter::VCenterSnapshotManager::get_all_hosts,
+    "<red>No hosts found in vCenter</red>",
+    "Select Hosts",
+    "Choose host(s) to manage:",
+    "<yellow>No hosts selected</yellow>",
+    "Select Host",
+    "Choose a host to manage:",
+};
+
+std::vector<terminal::Choice> same_value_and_label(const std::vector<std::string>& names) {
+  std::vector<terminal::Choice> choices;
+  choices.reserve(names.size());
+  for (const auto& name : names) choices.push_back({name, name});
+  return choices;
+}
+
+std::optional<std::vector<std::string>> pick(vcenter::VCenterSnapshotManager& manager,
+                                             terminal::Dialogs& dialogs, bool multiple,
+                                             const PickerTexts& texts) {
+  const auto names = (manager.*texts.listing)();
+  if (names.empty()) {
+    manager.console().styled(texts.no_objects);
+    return std::nullopt;
+  }
+  const auto choices = same_value_and_label(names);
+  if (multiple) {
+    auto ticked = dialogs.checkbox_list(texts.checkbox_title, texts.checkbox_text, choices);
+    if (!ticked || ticked->empty()) {
+      manager.console().styled(texts.nothing_picked);
+      return std::vector<std::string>{};
+    }
+    return ticked;
+  }
+  auto chosen = dialogs.radio_list(texts.radio_title, texts.radio_text, choices);
+  if (!chosen) return std::vector<std::string>{};
+  return std::vector<std::string>{*chosen};
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> select_vm_interactive(
+    vcenter::VCenterSnapshotManager& snapshot_manager, terminal::Dialogs& dialogs,
+    bool multiple) {
+  return pick(snapshot_manager, dialogs, multiple, kVmPicker);
+}
+
+std::optional<std::vector<std::string>> select_host_interactive(
+    vcenter::VCenterSnapshotManager& snapshot_manager, terminal::Dialogs& dialogs,
+    bool multiple) {
+  return pick(snapshot_manager, dialogs, multiple, kHostPicker);
+}
+
+std::optional<std::string> select_snapshot_interactive(
+    vcenter::VCenterSnapshotManager& snapshot_manager, terminal::Dialogs& dialogs,
+    const std::vector<std::string>& vm_names) {
+  auto& console = snapshot_manager.console();
+  auto names = snapshot_manager.get_common_snapshots(vm_names);
+  if (!names.empty()) {
+    console.styled("<green>Found common snapshots: </green><yellow>{}</yellow>", join(names));
+  } else {
+    // Callers end the workflow before an empty list reaches here; guard anyway.
+    if (vm_names.empty()) return std::nullopt;
+    const auto& first_vm = vm_names.front();
+    // The first VM is listed a second time on purpose: its own lines show again.
+    const auto records = snapshot_manager.list_snapshots(first_vm);
+    if (records.empty()) {
+      console.styled("<red>No snapshots found for VM '{}'</red>", first_vm);
+      return std::nullopt;
+    }
+    console.styled(
+        "<yellow>No common snapshots found. Showing snapshots from first VM '{}'</yellow>",
+        first_vm);
+    for (const auto& record : records) names.push_back(record.name);
+  }
+  return dialogs.radio_list("Select Snapshot",
+                            "Choose a snapshot to operate on (common to all selected VMs):",
+                            same_value_and_label(names));
+}
+
+}  // namespace workflows

@@ -1,0 +1,42 @@
+#include "workflows/workflow_steps.h"
+
+#include "workflows/results_summary.h"
+#include "workflows/text.h"
+
+namespace workflows {
+
+std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager,
+                                       terminal::Dialogs& dialogs, const Opening& opening) {
+  auto& console = manager.console();
+  console.styled(opening.heading);
+  auto picked = opening.picker(manager, dialogs, opening.multiple);
+  if (!picked || picked->empty()) {
+    console.styled(opening.none_picked);
+    return {};
+  }
+  console.styled(opening.selected_line, join(*picked));
+  return std::move(*picked);
+}
+
+bool confirm(vcenter::VCenterSnapshotManager& manager, terminal::Dialogs& dialogs,
+             const Confirmation& confirmation, const std::vector<std::string>& values) {
+  const auto answer =
+      dialogs.radio_list(confirmation.title, fill(confirmation.text, values),
+                         {{"yes", confirmation.yes_label}, {"no", "No, cancel"}});
+  if (answer == "yes") return true;
+  manager.console().styled(confirmation.cancel_line);
+  return false;
+}
+
+void run_one_or_several(
+    vcenter::VCenterSnapshotManager& manager, const std::vector<std::string>& names,
+    const std::function<void(const std::string&)>& one,
+    const std::function<vcenter::Results(const std::vector<std::string>&)>& several) {
+  if (names.size() == 1) {
+    one(names.front());
+    return;
+  }
+  display_results(manager.console(), several(names));
+}
+
+}  // namespace workflows

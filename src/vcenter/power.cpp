@@ -1,0 +1,206 @@
+// VM power, VM deletion and host operations of the manager, each with its _multiple twin.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vcenter/snapshot_manager.h"
+#include "vcenter/task_steps.h"
+#include "vcenter/twins.h"
+#include "vsphere/property_reader.h"
+#include "vsphere/soap_client.h"
+
+namespace vcenter {
+namespace {
+
+constexpr std::string_view kAlreadyOff = "<yellow>VM '{}' is already powered off</yellow>";
+
+// A power task with the state in which it has nothing to do.
+struct PowerTask {
+  OperationTexts texts;
+  std::string_view method;
+  std::string_view done_state;
+  std::string_view done_line;
+};
+
+constexpr PowerTask kStart{
+    {.wait_name = "Starting VM",
+     .success = "<green>VM '{}' started successfully</green>",
+     .failure = "<red>Failed to start VM: </red><yellow>{}</yellow>",
+     .error = "<red>Error starting VM: </red><yellow>{}</yellow>",
+     .opening = "<blue>Starting {} VM(s)...</blue>",
+     .per_object = "<yellow>Starting VM: </yellow><cyan>{}</cyan>"},
+    "PowerOnVM_Task",
+    "poweredOn",
+    "<yellow>VM '{}' is already running</yellow>",
+};
+constexpr PowerTask kPowerOff{
+    {.wait_name = "Powering off VM",
+     .success = "<green>VM '{}' powered off successfully</green>",
+     .failure = "<red>Failed to power off VM: </red><yellow>{}</yellow>",
+     .error = "<red>Error powering off VM: </red><yellow>{}</yellow>",
+     .opening = "<blue>Powering off {} VM(s)...</blue>",
+     .per_object = "<yellow>Powering off VM: </yellow><cyan>{}</cyan>"},
+    "PowerOffVM_Task",
+    "poweredOff",
+    kAlreadyOff,
+};
+// The guest shutdown is a request, not a task: nothing to wait for, no failure line.
+constexpr OperationTexts kStop{
+    .success = "<green>VM '{}' shutdown requested successfully</green>",
+    .error = "<red>Error stopping VM: </red><yellow>{}</yellow>",
+    .opening = "<blue>Stopping {} VM(s)...</blue>",
+    .per_object = "<yellow>Stopping VM: </yellow><cyan>{}</cyan>",
+};
+constexpr OperationTexts kDelete{
+    .wait_name = "Destroying VM",
+    .success = "<green>VM '{}' deleted successfully</green>",
+    .failure = "<red>Failed to delete VM: </red><yellow>{}</yellow>",
+    .error = "<red>Error deleting VM: </red><yellow>{}</yellow>",
+    .per_object = "<yellow>Deleting VM: </yellow><cyan>{}</cyan>",
+};
+
+// A host task; `announce` prints the "HOST : " and "HOST1 : " lines around its start.
+struct HostTask {
+  OperationTexts texts;
+  std::string_view method;
+  bool announce;
+};
+
+constexpr HostTask kShutdownHost{
+    {.wait_name = "Shutting down host",
+     .success = "<green>Host '{}' shutdown successfully</green>",
+     .failure = "<red>Failed to shutdown host: </red><yellow>{}</yellow>",
+     .error = "<red>Error shutting down host: </red><yellow>{}</yellow>",
+     .opening = "<blue>Shutting down {} host(s)...</blue>",
+     .per_object = "<yellow>Shutting down host: </yellow><cyan>{}</cyan>"},
+    "ShutdownHost_Task",
+    true,
+};
+constexpr HostTask kRestartHost{
+    {.wait_name = "Restarting host",
+     .success = "<green>Host '{}' restarted successfully</green>",
+     .failure = "<red>Failed to restart host: </red><yellow>{}</yellow>",
+     .error = "<red>Error restarting host: </red><yellow>{}</yellow>",
+     .opening = "<blue>Restarting {} host(s)...</blue>",
+     .per_object = "<yellow>Restarting host: </yellow><cyan>{}</cyan>"},
+    "RebootHost_Task",
+    false,
+};
+
+// runtime.powerState as vCenter holds it now, e.g. "poweredOn" or "suspended".
+std::string read_power_state(VCenterSnapshotManager& manager, const ManagedObject& vm) {
+  std::string state;
+  vsphere::retrieve_objects(manager.soap(), manager.content(), {vm.ref}, {"runtime.powerState"},
+                            [&](const vsphere::ObjectContent& object) {
+                              state = object.property("runtime.powerState").child_value();
+                              return false;
+                            });
+  return state;
+}
+
+bool run_power_task(VCenterSnapshotManager& manager, const PowerTask& op,
+                    const std::string& vm_name) {
+  return run_task_steps(manager, op.texts, {vm_name}, [&] {
+    std::optional<ManagedObject> vm = find_vm_or_report(manager, vm_name);
+    if (!vm) return Started::decided(false);
+    if (read_power_state(manager, *vm) == op.done_state) {
+      manager.console().styled(op.done_line, vm_name);
+      return Started::decided(true);
+    }
+    return Started::with(start_task(manager.soap(), op.method, vm->ref));
+  });
+}
+
+bool run_host_task(VCenterSnapshotManager& manager, const HostTask& op,
+                   const std::string& host_name) {
+  return run_task_steps(manager, op.texts, {host_name}, [&] {
+    std::optional<ManagedObject> host = manager.get_host_by_name(host_name);
+    if (op.announce) manager.console().plain("HOST : " + host_name);
+    if (!host) {
+      manager.console().styled("<red>Host '{}' not found</red>", host_name);
+      return Started::decided(false);
+    }
+    vsphere::MoRef task = start_task(manager.soap(), op.method, host->ref,
+                                     {vsphere::Arg::boolean("force", false)});
+    if (op.announce) manager.console().plain("HOST1 : " + vsphere::to_text(task));
+    return Started::with(task);
+  });
+}
+
+}  // namespace
+
+bool VCenterSnapshotManager::start_vm(const std::string& vm_name) {
+  return run_power_task(*this, kStart, vm_name);
+}
+
+bool VCenterSnapshotManager::power_off_vm(const std::string& vm_name) {
+  return run_power_task(*this, kPowerOff, vm_name);
+}
+
+bool VCenterSnapshotManager::stop_vm(const std::string& vm_name) {
+  return reporting_failures(console(), kStop.error, [&] {
+    std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
+    if (!vm) return false;
+    if (read_power_state(*this, *vm) == "poweredOff") {
+      console().styled(kAlreadyOff, vm_name);
+      return true;
+    }
+    soap().call("ShutdownGuest", vm->ref);
+    console().styled(kStop.success, vm_name);
+    return true;
+  });
+}
+
+bool VCenterSnapshotManager::delete_vm(const std::string& vm_name) {
+  return run_task_steps(*this, kDelete, {vm_name}, [&] {
+    std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
+    if (!vm) return Started::decided(false);
+    if (read_power_state(*this, *vm) == "poweredOff") {
+      console().styled(kAlreadyOff, vm_name);
+    } else {
+      power_off_vm(vm_name);  // reports itself; the destroy goes ahead whatever it gave
+    }
+    return Started::with(start_task(soap(), "Destroy_Task", vm->ref));
+  });
+}
+
+bool VCenterSnapshotManager::shutdown_host(const std::string& host_name) {
+  return run_host_task(*this, kShutdownHost, host_name);
+}
+
+bool VCenterSnapshotManager::restart_host(const std::string& host_name) {
+  return run_host_task(*this, kRestartHost, host_name);
+}
+
+Results VCenterSnapshotManager::start_vm_multiple(const std::vector<std::string>& vm_names) {
+  return run_twin(console(), kStart.texts, {count_text(vm_names)}, vm_names,
+                  [this](const std::string& name) { return start_vm(name); });
+}
+
+Results VCenterSnapshotManager::stop_vm_multiple(const std::vector<std::string>& vm_names) {
+  return run_twin(console(), kStop, {count_text(vm_names)}, vm_names,
+                  [this](const std::string& name) { return stop_vm(name); });
+}
+
+Results VCenterSnapshotManager::power_off_vm_multiple(const std::vector<std::string>& vm_names) {
+  return run_twin(console(), kPowerOff.texts, {count_text(vm_names)}, vm_names,
+                  [this](const std::string& name) { return power_off_vm(name); });
+}
+
+Results VCenterSnapshotManager::delete_vm_multiple(const std::vector<std::string>& vm_names) {
+  return run_twin(console(), kDelete, {}, vm_names,
+                  [this](const std::string& name) { return delete_vm(name); });
+}
+
+Results VCenterSnapshotManager::shutdown_host_multiple(const std::vector<std::string>& host_names) {
+  return run_twin(console(), kShutdownHost.texts, {count_text(host_names)}, host_names,
+                  [this](const std::string& name) { return shutdown_host(name); });
+}
+
+Results VCenterSnapshotManager::restart_host_multiple(const std::vector<std::string>& host_names) {
+  return run_twin(console(), kRestartHost.texts, {count_text(host_names)}, host_names,
+                  [this](const std::string& name) { return restart_host(name); });
+}
+
+}  // namespace vcenter

@@ -1,0 +1,190 @@
+package main
+
+import (
+	"io"
+	"net/http"
+	"reflect"
+	"strings"
+
+	"github.com/vmware/govmomi/simulator"
+	"github.com/vmware/govmomi/vim25/types"
+)
+
+const loginFailure = "Cannot complete login due to an incorrect user name or password."
+
+// guestMethods may make the simulator touch a VM's guest data; the inventory's is kept.
+var guestMethods = map[string]bool{
+	"PowerOnVM_Task": true, "PowerOffVM_Task": true, "SuspendVM_Task": true, "ResetVM_Task": true,
+	"ShutdownGuest": true, "RebootGuest": true, "RevertToSnapshot_Task": true,
+	"RevertToCurrentSnapshot_Task": true,
+}
+
+// ServeHTTP answers the SOAP calls that the simulator lacks or gets wrong and passes the
+// rest on to it.
+func (l *launcher) ServeHTTP(w http.ResponseWriter, r *http.Request) {
+	if r.Method != http.MethodPost {
+		l.inner.ServeHTTP(w, r)
+		return
+	}
+	body, err := io.ReadAll(r.Body)
+	_ = r.Body.Close()
+	if err != nil {
+		http.Error(w, err.Error(), http.StatusBadRequest)
+		return
+	}
+	m, err := decodeRequest(body)
+	if err != nil {
+		l.count("")
+		call(l.inner, r, body).replay(w)
+		return
+	}
+	l.count(m.Name)
+
+	if m.Name == "Login" {
+		req := m.Body.(*types.Login)
+		if req.UserName != l.inv.Username || req.Password != l.inv.Password {
+			writeFault(w, loginFailure, &types.InvalidLogin{})
+			return
+		}
+	}
+	if rl, ok := l.take(&l.refusing, m.Name, m.This); ok {
+		if !loggedIn(l.inner, r) {
+			writeNotAuthenticated(w, m.This)
+			return
+		}
+		writeFault(w, rl.Fault, refusalFault(rl.Type))
+		return
+	}
+	if strings.HasSuffix(m.Name, "_Task") {
+		if rl, ok := l.take(&l.failing, m.Name, m.This); ok {
+			if !loggedIn(l.inner, r) {
+				writeNotAuthenticated(w, m.This)
+				return
+			}
+			ref := failTask(m.Name, m.This, rl.Fault)
+			l.hold(ref)
+			writeEnvelope(w, http.StatusOK, resultBody{m.Name + "Response", &taskResponse{ref}})
+			return
+		}
+	}
+
+	switch m.Name {
+	case "ShutdownHost_Task", "RebootHost_Task":
+		l.serveHostTask(w, r, m)
+	case "RetrievePropertiesEx":
+		l.serveRetrieve(w, r, body, m.Body.(*types.RetrievePropertiesEx))
+	case "ContinueRetrievePropertiesEx":
+		l.serveContinue(w, r, m.Body.(*types.ContinueRetrievePropertiesEx))
+	case "CancelRetrievePropertiesEx":
+		l.serveCancel(w, r, m.Body.(*types.CancelRetrievePropertiesEx))
+	default:
+		l.pass(w, r, body, m)
+	}
+}
+
+// pass forwards a call and mends what the simulator leaves wrong after it.
+func (l *launcher) pass(w http.ResponseWriter, r *http.Request, body []byte, m *simulator.Method) {
+	if !strings.HasSuffix(m.Name, "_Task") && !guestMethods[m.Name] {
+		call(l.inner, r, body).replay(w)
+		return
+	}
+	var removal *snapshotRemoval
+	if req, ok := m.Body.(*types.RemoveSnapshot_Task); ok {
+		removal = beforeRemoval(req.This)
+	}
+	res := call(l.inner, r, body)
+	if res.status == http.StatusOK {
+		task, hasTask := returnedTask(res.body)
+		switch req := m.Body.(type) {
+		case *types.CreateSnapshot_Task:
+			if hasTask {
+				l.recordMemory(task, req.Memory)
+			}
+		case *types.RemoveSnapshot_Task:
+			l.forget(removal.after())
+		}
+		if guestMethods[m.Name] {
+			l.restoreGuest(target(m.This))
+		}
+		if hasTask {
+			l.hold(task)
+		}
+	}
+	res.replay(w)
+}
+
+func (l *launcher) serveHostTask(w http.ResponseWriter, r *http.Request, m *simulator.Method) {
+	if !loggedIn(l.inner, r) {
+		writeNotAuthenticated(w, m.This)
+		return
+	}
+	var host *hostEntry
+	for _, h := range l.w.hosts {
+		if h.ref == m.This {
+			host = h
+		}
+	}
+	if host == nil {
+		writeFault(w, "The object has already been deleted or has not been completely created",
+			&types.ManagedObjectNotFound{Obj: m.This})
+		return
+	}
+	ref := l.hostTask(m.Name, host)
+	l.hold(ref)
+	writeEnvelope(w, http.StatusOK, resultBody{m.Name + "Response", &taskResponse{ref}})
+}
+
+// refusalFault makes the fault named in a refusal rule, InvalidState unless told otherwise.
+func refusalFault(name string) types.BaseMethodFault {
+	if name != "" {
+		if t, ok := typeFunc(name); ok {
+			if f, ok := reflect.New(t).Interface().(types.BaseMethodFault); ok {
+				return f
+			}
+		}
+	}
+	return &types.InvalidState{}
+}
+
+// recordMemory notes the memory flag of the snapshot that a CreateSnapshot_Task made.
+func (l *launcher) recordMemory(task types.ManagedObjectReference, memory bool) {
+	t, ok := simulator.Map.Get(task).(*simulator.Task)
+	if !ok {
+		return
+	}
+	var snap types.ManagedObjectReference
+	simulator.Map.WithLock(t, func() {
+		snap, ok = t.Info.Result.(types.ManagedObjectReference)
+	})
+	if ok {
+		l.mu.Lock()
+		l.w.memory[snap] = memory
+		l.mu.Unlock()
+	}
+}
+
+func (l *launcher) forget(snapshots []types.ManagedObjectReference) {
+	l.mu.Lock()
+	defer l.mu.Unlock()
+	for _, s := range snapshots {
+		delete(l.w.memory, s)
+	}
+}
+
+// restoreGuest puts the inventory's guest data back if a power change rewrote it.
+func (l *launcher) restoreGuest(ref types.ManagedObjectReference) {
+	entry, ok := l.w.vmByRef[ref]
+	if !ok {
+		return
+	}
+	vm, ok := simulator.Map.Get(ref).(*simulator.VirtualMachine)
+	if !ok {
+		return
+	}
+	simulator.Map.WithLock(vm, func() {
+		if vm.Guest == nil || !reflect.DeepEqual(*vm.Guest, entry.guest) {
+			setGuest(vm, entry.guest)
+		}
+		vm.Config.GuestFullName = entry.guest.GuestFullName
+	})
+}

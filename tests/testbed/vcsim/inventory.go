@@ -1,0 +1,141 @@
+package main
+
+import (
+	"encoding/json"
+	"fmt"
+	"os"
+	"strconv"
+	"strings"
+)
+
+// Inventory is the JSON document that describes the simulated vCenter.
+type Inventory struct {
+	Username string        `json:"username"`
+	Password string        `json:"password"`
+	Hosts    []HostSpec    `json:"hosts"`
+	VMs      []VMSpec      `json:"vms"`
+	Generate *GenerateSpec `json:"generate,omitempty"`
+}
+
+type HostSpec struct {
+	Name string `json:"name"`
+}
+
+type VMSpec struct {
+	Name          string         `json:"name"`
+	Folder        string         `json:"folder,omitempty"`
+	PowerState    string         `json:"power_state,omitempty"`
+	IP            *string        `json:"ip,omitempty"`
+	Nets          [][]string     `json:"nets,omitempty"`
+	ToolsStatus   *string        `json:"tools_status,omitempty"`
+	GuestFullName *string        `json:"guest_full_name,omitempty"`
+	Host          string         `json:"host,omitempty"`
+	Snapshots     []SnapshotSpec `json:"snapshots,omitempty"`
+}
+
+type SnapshotSpec struct {
+	Name        string         `json:"name"`
+	Description string         `json:"description,omitempty"`
+	Memory      bool           `json:"memory,omitempty"`
+	Current     bool           `json:"current,omitempty"`
+	Children    []SnapshotSpec `json:"children,omitempty"`
+}
+
+type GenerateSpec struct {
+	VMs    int    `json:"vms"`
+	Prefix string `json:"prefix"`
+}
+
+var powerStates = map[string]bool{"poweredOn": true, "poweredOff": true, "suspended": true}
+
+func loadInventory(path string) (*Inventory, error) {
+	data, err := os.ReadFile(path)
+	if err != nil {
+		return nil, err
+	}
+	inv := &Inventory{}
+	dec := json.NewDecoder(strings.NewReader(string(data)))
+	dec.DisallowUnknownFields() // a misspelt key would silently change the test bed
+	if err := dec.Decode(inv); err != nil {
+		return nil, fmt.Errorf("%s: %w", path, err)
+	}
+	if err := inv.expand(); err != nil {
+		return nil, fmt.Errorf("%s: %w", path, err)
+	}
+	return inv, nil
+}
+
+// expand adds the generated VMs and checks what the builder relies on.
+func (inv *Inventory) expand() error {
+	if inv.Username == "" || inv.Password == "" {
+		return fmt.Errorf("username and password are required")
+	}
+	hosts := map[string]bool{}
+	for _, h := range inv.Hosts {
+		if h.Name == "" {
+			return fmt.Errorf("a host has no name")
+		}
+		hosts[h.Name] = true
+	}
+	if g := inv.Generate; g != nil && g.VMs > 0 {
+		inv.VMs = append(inv.VMs, generatedVMs(g.Prefix, g.VMs)...)
+	}
+	if len(inv.VMs) > 0 && len(inv.Hosts) == 0 {
+		return fmt.Errorf("VMs need at least one host")
+	}
+	for i := range inv.VMs {
+		vm := &inv.VMs[i]
+		if vm.Name == "" {
+			return fmt.Errorf("VM %d has no name", i)
+		}
+		if vm.PowerState == "" {
+			vm.PowerState = "poweredOff"
+		}
+		if !powerStates[vm.PowerState] {
+			return fmt.Errorf("VM %q: unknown power_state %q", vm.Name, vm.PowerState)
+		}
+		if vm.Host != "" && !hosts[vm.Host] {
+			return fmt.Errorf("VM %q: unknown host %q", vm.Name, vm.Host)
+		}
+		if n := countCurrent(vm.Snapshots); n > 1 {
+			return fmt.Errorf("VM %q: %d snapshots marked current", vm.Name, n)
+		}
+	}
+	return nil
+}
+
+func countCurrent(tree []SnapshotSpec) int {
+	n := 0
+	for _, s := range tree {
+		if s.Current {
+			n++
+		}
+		n += countCurrent(s.Children)
+	}
+	return n
+}
+
+// generatedVMs makes benchmark VMs: every other one running with an IPv4 address from
+// 198.18.0.0/15 and an IPv6 address from 2001:db8::/32.
+func generatedVMs(prefix string, n int) []VMSpec {
+	width := len(strconv.Itoa(n))
+	guest, tools := "Ubuntu Linux (64-bit)", "toolsOk"
+	vms := make([]VMSpec, n)
+	for i := 0; i < n; i++ {
+		num := i + 1
+		vm := VMSpec{
+			Name:          fmt.Sprintf("%s%0*d", prefix, width, num),
+			PowerState:    "poweredOff",
+			ToolsStatus:   &tools,
+			GuestFullName: &guest,
+		}
+		if i%2 == 0 {
+			ip := fmt.Sprintf("198.%d.%d.%d", 18+(num>>16)&1, (num>>8)&255, num&255)
+			vm.PowerState = "poweredOn"
+			vm.IP = &ip
+			vm.Nets = [][]string{{ip, fmt.Sprintf("2001:db8::%x", num)}}
+		}
+		vms[i] = vm
+	}
+	return vms
+}

@@ -1,0 +1,108 @@
+package main
+
+import (
+	"net/http"
+	"sync"
+	"time"
+
+	"github.com/vmware/govmomi/simulator"
+	"github.com/vmware/govmomi/vim25/types"
+)
+
+// launcher holds what the front handler adds to the simulator. Its mutex is never held
+// while a simulator object is locked, so the two kinds of locks cannot deadlock.
+type launcher struct {
+	w        *world
+	inv      *Inventory
+	inner    http.Handler // the simulator's own handler
+	mu       sync.Mutex
+	delay    time.Duration
+	failing  []rule // next task of a method on an object ends in error
+	refusing []rule // next call of a method on an object is a SOAP fault
+	requests int
+	methods  map[string]int
+	pages    pager
+}
+
+// rule names a method, an object by display name, and the fault text to give.
+type rule struct {
+	Method string `json:"method"`
+	Object string `json:"object"`
+	Fault  string `json:"fault"`
+	Type   string `json:"type,omitempty"` // fault type of a refusal, default InvalidState
+}
+
+func (l *launcher) count(method string) {
+	l.mu.Lock()
+	defer l.mu.Unlock()
+	l.requests++
+	if method != "" {
+		l.methods[method]++
+	}
+}
+
+// objectNamed finds the first live VM, else the first host, with that display name.
+func (l *launcher) objectNamed(name string) (types.ManagedObjectReference, bool) {
+	for _, vm := range l.w.vms {
+		if vm.name == name && simulator.Map.Get(vm.ref) != nil {
+			return vm.ref, true
+		}
+	}
+	for _, h := range l.w.hosts {
+		if h.name == name {
+			return h.ref, true
+		}
+	}
+	return types.ManagedObjectReference{}, false
+}
+
+// target is the object a call acts on for the rules: a snapshot stands for its VM.
+func target(this types.ManagedObjectReference) types.ManagedObjectReference {
+	if this.Type == "VirtualMachineSnapshot" {
+		if s, ok := simulator.Map.Get(this).(*simulator.VirtualMachineSnapshot); ok {
+			return s.Vm
+		}
+	}
+	return this
+}
+
+// take removes and returns the first rule for this method on this object.
+func (l *launcher) take(rules *[]rule, method string, this types.ManagedObjectReference) (rule, bool) {
+	l.mu.Lock()
+	defer l.mu.Unlock()
+	if len(*rules) == 0 {
+		return rule{}, false
+	}
+	obj := target(this)
+	for i, r := range *rules {
+		if r.Method != method {
+			continue
+		}
+		if ref, ok := l.objectNamed(r.Object); ok && ref == obj {
+			*rules = append((*rules)[:i], (*rules)[i+1:]...)
+			return r, true
+		}
+	}
+	return rule{}, false
+}
+
+func (l *launcher) taskDelay() time.Duration {
+	l.mu.Lock()
+	defer l.mu.Unlock()
+	return l.delay
+}
+
+func newLauncher(w *world, inv *Inventory) *launcher {
+	w.service.RegisterSDK(simulator.Map)
+	return &launcher{w: w, inv: inv, inner: w.service.ServeMux, methods: map[string]int{}}
+}
+
+// routes puts the launcher in front of the simulator's SOAP endpoint and adds the control
+// endpoints; every other path goes to the simulator as it is.
+func (l *launcher) routes() http.Handler {
+	mux := http.NewServeMux()
+	mux.Handle("/_testbed/", l.controlHandler())
+	mux.Handle("/sdk", l)
+	mux.Handle("/", l.inner)
+	return mux
+}

@@ -1,0 +1,520 @@
+package main
+
+import (
+	"bytes"
+	"context"
+	"encoding/json"
+	"net/http"
+	"net/http/httptest"
+	"net/url"
+	"os"
+	"reflect"
+	"strings"
+	"testing"
+	"time"
+
+	"github.com/vmware/govmomi"
+	"github.com/vmware/govmomi/object"
+	"github.com/vmware/govmomi/view"
+	"github.com/vmware/govmomi/vim25"
+	"github.com/vmware/govmomi/vim25/methods"
+	"github.com/vmware/govmomi/vim25/mo"
+	"github.com/vmware/govmomi/vim25/soap"
+	"github.com/vmware/govmomi/vim25/types"
+)
+
+// One simulator per test process (the simulator's registry is global), built from the
+// small inventory that the C++ tests use too.
+var (
+	server *httptest.Server
+	inv    *Inventory
+)
+
+func TestMain(m *testing.M) {
+	var err error
+	if inv, err = loadInventory("../inventories/small.json"); err != nil {
+		panic(err)
+	}
+	var hooks exitHooks
+	w, err := buildWorld(inv, hooks.add)
+	if err != nil {
+		panic(err)
+	}
+	server = httptest.NewTLSServer(newLauncher(w, inv).routes())
+	code := m.Run()
+	server.Close()
+	hooks.run()
+	os.Exit(code)
+}
+
+func sdkURL(user, pass string) *url.URL {
+	u, _ := url.Parse(server.URL + "/sdk")
+	u.User = url.UserPassword(user, pass)
+	return u
+}
+
+func login(t *testing.T) *vim25.Client {
+	t.Helper()
+	c, err := govmomi.NewClient(context.Background(), sdkURL(inv.Username, inv.Password), true)
+	if err != nil {
+		t.Fatalf("log-in: %v", err)
+	}
+	t.Cleanup(func() { _ = c.Logout(context.Background()) })
+	return c.Client
+}
+
+func control(t *testing.T, method, path string, body interface{}) (int, map[string]interface{}) {
+	t.Helper()
+	var in bytes.Buffer
+	if body != nil {
+		_ = json.NewEncoder(&in).Encode(body)
+	}
+	req, _ := http.NewRequest(method, server.URL+path, &in)
+	res, err := server.Client().Do(req)
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer res.Body.Close()
+	out := map[string]interface{}{}
+	_ = json.NewDecoder(res.Body).Decode(&out)
+	return res.StatusCode, out
+}
+
+// vmView is the container view that vcsm reads VMs through.
+func vmView(t *testing.T, c *vim25.Client) *view.ContainerView {
+	t.Helper()
+	v, err := view.NewManager(c).CreateContainerView(context.Background(), c.ServiceContent.RootFolder,
+		[]string{"VirtualMachine"}, true)
+	if err != nil {
+		t.Fatal(err)
+	}
+	t.Cleanup(func() { _ = v.Destroy(context.Background()) })
+	return v
+}
+
+func viewSpec(v *view.ContainerView, kind string, paths ...string) types.PropertyFilterSpec {
+	return types.PropertyFilterSpec{
+		ObjectSet: []types.ObjectSpec{{
+			Obj: v.Reference(), Skip: types.NewBool(true),
+			SelectSet: []types.BaseSelectionSpec{&types.TraversalSpec{Type: "ContainerView", Path: "view"}},
+		}},
+		PropSet: []types.PropertySpec{{Type: kind, PathSet: paths}},
+	}
+}
+
+func names(objects []types.ObjectContent) []string {
+	var out []string
+	for _, o := range objects {
+		for _, p := range o.PropSet {
+			if p.Name == "name" {
+				out = append(out, p.Val.(string))
+			}
+		}
+	}
+	return out
+}
+
+// vmNamed finds a VM by name in view order, as vcsm does: the first match wins.
+func vmNamed(t *testing.T, c *vim25.Client, name string) *object.VirtualMachine {
+	t.Helper()
+	var vms []mo.VirtualMachine
+	if err := vmView(t, c).Retrieve(context.Background(), []string{"VirtualMachine"}, []string{"name"}, &vms); err != nil {
+		t.Fatal(err)
+	}
+	for _, vm := range vms {
+		if vm.Name == name {
+			return object.NewVirtualMachine(c, vm.Self)
+		}
+	}
+	t.Fatalf("no VM %q", name)
+	return nil
+}
+
+func taskInfo(t *testing.T, c *vim25.Client, task types.ManagedObjectReference) types.TaskInfo {
+	t.Helper()
+	var mt mo.Task
+	if err := object.NewTask(c, task).Properties(context.Background(), task, []string{"info"}, &mt); err != nil {
+		t.Fatal(err)
+	}
+	return mt.Info
+}
+
+func faultType(err error) string {
+	if !soap.IsSoapFault(err) {
+		return ""
+	}
+	t := reflect.TypeOf(soap.ToSoapFault(err).VimFault())
+	if t.Kind() == reflect.Ptr {
+		t = t.Elem()
+	}
+	return t.Name()
+}
+
+func inventoryVM(t *testing.T, name, folder string) map[string]interface{} {
+	t.Helper()
+	_, dump := control(t, "GET", "/_testbed/inventory", nil)
+	for _, v := range dump["vms"].([]interface{}) {
+		vm := v.(map[string]interface{})
+		if vm["name"] == name && vm["folder"] == folder {
+			return vm
+		}
+	}
+	t.Fatalf("no VM %q in folder %q in the dump", name, folder)
+	return nil
+}
+
+func TestLoginChecksCredentials(t *testing.T) {
+	for _, tc := range []struct{ user, pass string }{
+		{inv.Username, "wrong"},
+		{"root", inv.Password},
+		{inv.Username, ""},
+	} {
+		_, err := govmomi.NewClient(context.Background(), sdkURL(tc.user, tc.pass), true)
+		if err == nil || !strings.Contains(err.Error(), loginFailure) || faultType(err) != "InvalidLogin" {
+			t.Errorf("log-in as %q/%q: got %v", tc.user, tc.pass, err)
+		}
+	}
+	login(t) // the right pair is accepted
+}
+
+func TestPagingFollowsMaxObjectsAndTokens(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+	v := vmView(t, c)
+	pc := c.ServiceContent.PropertyCollector
+	spec := viewSpec(v, "VirtualMachine", "name")
+	_, before := control(t, "GET", "/_testbed/stats", nil)
+
+	all, err := methods.RetrievePropertiesEx(ctx, c, &types.RetrievePropertiesEx{This: pc, SpecSet: []types.PropertyFilterSpec{spec}})
+	if err != nil {
+		t.Fatal(err)
+	}
+	if all.Returnval.Token != "" {
+		t.Errorf("a retrieval without maxObjects returned a token")
+	}
+	var want []string
+	for _, vm := range inv.VMs {
+		want = append(want, vm.Name)
+	}
+	if got := names(all.Returnval.Objects); strings.Join(got, "|") != strings.Join(want, "|") {
+		t.Fatalf("view order %q, want inventory order %q", got, want)
+	}
+
+	first, err := methods.RetrievePropertiesEx(ctx, c, &types.RetrievePropertiesEx{
+		This: pc, SpecSet: []types.PropertyFilterSpec{spec}, Options: types.RetrieveOptions{MaxObjects: 3}})
+	if err != nil {
+		t.Fatal(err)
+	}
+	got := names(first.Returnval.Objects)
+	token := first.Returnval.Token
+	var sizes []int
+	sizes = append(sizes, len(first.Returnval.Objects))
+	for token != "" {
+		next, err := methods.ContinueRetrievePropertiesEx(ctx, c, &types.ContinueRetrievePropertiesEx{This: pc, Token: token})
+		if err != nil {
+			t.Fatal(err)
+		}
+		// A token serves once.
+		if _, err := methods.ContinueRetrievePropertiesEx(ctx, c, &types.ContinueRetrievePropertiesEx{This: pc, Token: token}); err == nil {
+			t.Errorf("token %q served twice", token)
+		}
+		got = append(got, names(next.Returnval.Objects)...)
+		sizes = append(sizes, len(next.Returnval.Objects))
+		token = next.Returnval.Token
+	}
+	if strings.Join(got, "|") != strings.Join(want, "|") {
+		t.Errorf("paged names %q, want %q", got, want)
+	}
+	if len(sizes) != 3 || sizes[0] != 3 || sizes[1] != 3 || sizes[2] != 1 {
+		t.Errorf("page sizes %v, want [3 3 1]", sizes)
+	}
+
+	// A cancelled token is gone, and a token of one session is no good in another.
+	page, err := methods.RetrievePropertiesEx(ctx, c, &types.RetrievePropertiesEx{
+		This: pc, SpecSet: []types.PropertyFilterSpec{spec}, Options: types.RetrieveOptions{MaxObjects: 2}})
+	if err != nil {
+		t.Fatal(err)
+	}
+	other := login(t)
+	if _, err := methods.ContinueRetrievePropertiesEx(ctx, other, &types.ContinueRetrievePropertiesEx{This: pc, Token: page.Returnval.Token}); err == nil {
+		t.Errorf("another session continued this session's token")
+	}
+	if _, err := methods.CancelRetrievePropertiesEx(ctx, c, &types.CancelRetrievePropertiesEx{This: pc, Token: page.Returnval.Token}); err != nil {
+		t.Fatal(err)
+	}
+	if _, err := methods.ContinueRetrievePropertiesEx(ctx, c, &types.ContinueRetrievePropertiesEx{This: pc, Token: page.Returnval.Token}); err == nil {
+		t.Errorf("a cancelled token still served")
+	}
+
+	_, after := control(t, "GET", "/_testbed/stats", nil)
+	count := func(s map[string]interface{}, m string) float64 {
+		n, _ := s["methods"].(map[string]interface{})[m].(float64)
+		return n
+	}
+	if d := count(after, "ContinueRetrievePropertiesEx") - count(before, "ContinueRetrievePropertiesEx"); d != 6 {
+		t.Errorf("stats counted %v ContinueRetrievePropertiesEx calls, want 6", d)
+	}
+	if after["requests"].(float64) <= before["requests"].(float64) {
+		t.Errorf("stats did not count requests")
+	}
+}
+
+func TestGuestDataAsInventoryGives(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+	check := func(stage string) {
+		var vms []mo.VirtualMachine
+		err := vmView(t, c).Retrieve(ctx, []string{"VirtualMachine"},
+			[]string{"name", "guest.ipAddress", "guest.net", "guest.toolsStatus", "config.guestFullName"}, &vms)
+		if err != nil {
+			t.Fatal(err)
+		}
+		for i, spec := range inv.VMs {
+			vm := vms[i]
+			if vm.Name != spec.Name {
+				t.Fatalf("%s: VM %d is %q, want %q", stage, i, vm.Name, spec.Name)
+			}
+			ip, tools, full := "", "", ""
+			var nets [][]string
+			if vm.Guest != nil {
+				ip, tools = vm.Guest.IpAddress, string(vm.Guest.ToolsStatus)
+				for _, n := range vm.Guest.Net {
+					nets = append(nets, n.IpAddress)
+				}
+			}
+			if vm.Config != nil {
+				full = vm.Config.GuestFullName
+			}
+			deref := func(s *string) string {
+				if s == nil {
+					return ""
+				}
+				return *s
+			}
+			if ip != deref(spec.IP) || tools != deref(spec.ToolsStatus) || full != deref(spec.GuestFullName) {
+				t.Errorf("%s: %q has ip %q tools %q guest %q", stage, vm.Name, ip, tools, full)
+			}
+			gotNets, _ := json.Marshal(nets)
+			wantNets, _ := json.Marshal(spec.Nets)
+			if len(spec.Nets) == 0 {
+				wantNets = []byte("null")
+			}
+			if string(gotNets) != strings.ReplaceAll(string(wantNets), "[]", "null") {
+				t.Errorf("%s: %q has nets %s, want %s", stage, vm.Name, gotNets, wantNets)
+			}
+		}
+	}
+	check("at start")
+	for _, name := range []string{"web-02", "App-Server"} {
+		vm := vmNamed(t, c, name)
+		for _, op := range []func(context.Context) (*object.Task, error){vm.PowerOff, vm.PowerOn} {
+			task, err := op(ctx)
+			if err == nil {
+				err = task.Wait(ctx)
+			}
+			if err != nil {
+				t.Fatalf("%s: %v", name, err)
+			}
+		}
+	}
+	check("after power off and on")
+}
+
+func TestFailTaskAndRefuse(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+
+	// The first "web-01" in inventory order is the one in prod; the staging one is untouched.
+	if code, _ := control(t, "POST", "/_testbed/fail-task", rule{Method: "PowerOffVM_Task", Object: "web-01", Fault: "host <busy> & locked"}); code != 200 {
+		t.Fatalf("fail-task: %d", code)
+	}
+	staging := inventoryVM(t, "web-01", "staging")["power_state"]
+	task, err := vmNamed(t, c, "web-01").PowerOff(ctx)
+	if err != nil {
+		t.Fatal(err)
+	}
+	_ = task.Wait(ctx)
+	info := taskInfo(t, c, task.Reference())
+	if info.State != types.TaskInfoStateError || info.Error == nil || info.Error.LocalizedMessage != "host <busy> & locked" {
+		t.Errorf("failed task: state %s error %+v", info.State, info.Error)
+	}
+	if ps := inventoryVM(t, "web-01", "prod")["power_state"]; ps != "poweredOn" {
+		t.Errorf("a failed power-off changed the state to %v", ps)
+	}
+	if ps := inventoryVM(t, "web-01", "staging")["power_state"]; ps != staging {
+		t.Errorf("the second web-01 changed to %v", ps)
+	}
+
+	// Snapshot methods name the VM that owns the snapshot; the rule is used once.
+	control(t, "POST", "/_testbed/fail-task", rule{Method: "RevertToSnapshot_Task", Object: "db-01", Fault: "revert refused"})
+	var mvm mo.VirtualMachine
+	db := vmNamed(t, c, "db-01")
+	if err := db.Properties(ctx, db.Reference(), []string{"snapshot"}, &mvm); err != nil {
+		t.Fatal(err)
+	}
+	snap := mvm.Snapshot.RootSnapshotList[0].Snapshot
+	for i, want := range []types.TaskInfoState{types.TaskInfoStateError, types.TaskInfoStateSuccess} {
+		res, err := methods.RevertToSnapshot_Task(ctx, c, &types.RevertToSnapshot_Task{This: snap})
+		if err != nil {
+			t.Fatal(err)
+		}
+		if got := taskInfo(t, c, res.Returnval).State; got != want {
+			t.Errorf("revert %d: %s, want %s", i, got, want)
+		}
+	}
+
+	// A refusal is a SOAP fault with the text, and no task.
+	control(t, "POST", "/_testbed/refuse", rule{Method: "ShutdownGuest", Object: "App-Server", Fault: "Tools not running"})
+	err = vmNamed(t, c, "App-Server").ShutdownGuest(ctx)
+	if err == nil || !strings.Contains(err.Error(), "Tools not running") || faultType(err) != "InvalidState" {
+		t.Errorf("refused ShutdownGuest: %v", err)
+	}
+	if ps := inventoryVM(t, "App-Server", "staging")["power_state"]; ps != "poweredOn" {
+		t.Errorf("a refused shutdown changed the state to %v", ps)
+	}
+
+	for _, bad := range []rule{{Method: "PowerOnVM_Task", Object: "nope", Fault: "x"}, {Method: "PowerOnVM_Task", Object: "web-01"}} {
+		if code, _ := control(t, "POST", "/_testbed/fail-task", bad); code/100 != 4 {
+			t.Errorf("fail-task %+v accepted with %d", bad, code)
+		}
+	}
+}
+
+func TestHostTasks(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+	hosts := map[string]types.ManagedObjectReference{}
+	var hs []mo.HostSystem
+	v, _ := view.NewManager(c).CreateContainerView(ctx, c.ServiceContent.RootFolder, []string{"HostSystem"}, true)
+	if err := v.Retrieve(ctx, []string{"HostSystem"}, []string{"name"}, &hs); err != nil {
+		t.Fatal(err)
+	}
+	if len(hs) != len(inv.Hosts) {
+		t.Fatalf("%d hosts, want only the inventory's %d", len(hs), len(inv.Hosts))
+	}
+	for _, h := range hs {
+		hosts[h.Name] = h.Self
+	}
+	shut, err := methods.ShutdownHost_Task(ctx, c, &types.ShutdownHost_Task{This: hosts["esx-01.lab.local"], Force: false})
+	if err != nil {
+		t.Fatal(err)
+	}
+	reboot, err := methods.RebootHost_Task(ctx, c, &types.RebootHost_Task{This: hosts["esx-02.lab.local"], Force: false})
+	if err != nil {
+		t.Fatal(err)
+	}
+	for _, task := range []types.ManagedObjectReference{shut.Returnval, reboot.Returnval} {
+		if s := taskInfo(t, c, task).State; s != types.TaskInfoStateSuccess {
+			t.Errorf("host task %s: %s", task, s)
+		}
+	}
+	_, dump := control(t, "GET", "/_testbed/inventory", nil)
+	got, _ := json.Marshal(dump["hosts"])
+	if string(got) != `[{"name":"esx-01.lab.local","state":"shutdown"},{"name":"esx-02.lab.local","state":"rebooted"}]` {
+		t.Errorf("hosts after the tasks: %s", got)
+	}
+}
+
+func TestTaskDelayShowsRunningFirst(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+	control(t, "POST", "/_testbed/task-delay", map[string]int{"ms": 300})
+	defer control(t, "POST", "/_testbed/task-delay", map[string]int{"ms": 0})
+	control(t, "POST", "/_testbed/fail-task", rule{Method: "PowerOnVM_Task", Object: "db-01", Fault: "no power"})
+
+	vm := vmNamed(t, c, "db-01")
+	for _, want := range []types.TaskInfoState{types.TaskInfoStateError, types.TaskInfoStateSuccess} {
+		task, err := vm.PowerOn(ctx)
+		if err != nil {
+			t.Fatal(err)
+		}
+		if s := taskInfo(t, c, task.Reference()).State; s != types.TaskInfoStateRunning {
+			t.Errorf("first read of a new task: %s", s)
+		}
+		var info types.TaskInfo
+		for deadline := time.Now().Add(10 * time.Second); time.Now().Before(deadline); time.Sleep(50 * time.Millisecond) {
+			if info = taskInfo(t, c, task.Reference()); info.State != types.TaskInfoStateRunning {
+				break
+			}
+		}
+		if info.State != want {
+			t.Errorf("task ended %s, want %s", info.State, want)
+		}
+	}
+	if ps := inventoryVM(t, "db-01", "prod")["power_state"]; ps != "poweredOn" {
+		t.Errorf("db-01 is %v after the second power-on", ps)
+	}
+}
+
+func TestSnapshotsRemovalAndMemory(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+	vm := vmNamed(t, c, "web-01")
+	var mvm mo.VirtualMachine
+	if err := vm.Properties(ctx, vm.Reference(), []string{"snapshot"}, &mvm); err != nil {
+		t.Fatal(err)
+	}
+	root := mvm.Snapshot.RootSnapshotList[0]
+	patched := root.ChildSnapshotList[0]
+	all := []types.ManagedObjectReference{root.Snapshot, patched.Snapshot, patched.ChildSnapshotList[0].Snapshot}
+
+	memory := func(refs []types.ManagedObjectReference) map[types.ManagedObjectReference]bool {
+		var objs []types.ObjectSpec
+		for _, r := range refs {
+			objs = append(objs, types.ObjectSpec{Obj: r})
+		}
+		res, err := methods.RetrievePropertiesEx(ctx, c, &types.RetrievePropertiesEx{
+			This: c.ServiceContent.PropertyCollector,
+			SpecSet: []types.PropertyFilterSpec{{ObjectSet: objs,
+				PropSet: []types.PropertySpec{{Type: "VirtualMachineSnapshot", PathSet: []string{"memory"}}}}},
+		})
+		if err != nil {
+			t.Fatal(err)
+		}
+		out := map[types.ManagedObjectReference]bool{}
+		for _, o := range res.Returnval.Objects {
+			out[o.Obj] = o.PropSet[0].Val.(bool)
+		}
+		return out
+	}
+	if m := memory(all); !m[all[0]] || m[all[1]] || m[all[2]] || len(m) != 3 {
+		t.Errorf("memory flags %v", m)
+	}
+
+	// The current snapshot is the grandchild; removing "patched" with its children moves it to the root.
+	res, err := methods.RemoveSnapshot_Task(ctx, c, &types.RemoveSnapshot_Task{This: patched.Snapshot, RemoveChildren: true})
+	if err != nil {
+		t.Fatal(err)
+	}
+	if s := taskInfo(t, c, res.Returnval).State; s != types.TaskInfoStateSuccess {
+		t.Fatalf("remove: %s", s)
+	}
+	if err := vm.Properties(ctx, vm.Reference(), []string{"snapshot"}, &mvm); err != nil {
+		t.Fatal(err)
+	}
+	if cur := mvm.Snapshot.CurrentSnapshot; cur == nil || *cur != root.Snapshot {
+		t.Errorf("current snapshot %v, want the root %v", cur, root.Snapshot)
+	}
+	if m := memory(all); len(m) != 1 {
+		t.Errorf("removed snapshots still answer: %v", m)
+	}
+
+	// Without a description, with memory: the flag is kept and shows in the dump.
+	task, err := vm.CreateSnapshot(ctx, "mem-snap", "", true, false)
+	if err != nil {
+		t.Fatal(err)
+	}
+	info, err := task.WaitForResult(ctx, nil)
+	if err != nil {
+		t.Fatal(err)
+	}
+	if m := memory([]types.ManagedObjectReference{info.Result.(types.ManagedObjectReference)}); len(m) != 1 || !m[info.Result.(types.ManagedObjectReference)] {
+		t.Errorf("memory of a new snapshot: %v", m)
+	}
+	dump := inventoryVM(t, "web-01", "prod")
+	got, _ := json.Marshal(map[string]interface{}{"s": dump["snapshots"], "c": dump["current_snapshot"]})
+	want := `{"c":"mem-snap","s":[{"children":[{"children":[],"description":"","memory":true,"name":"mem-snap"}],"description":"Before patching","memory":true,"name":"base"}]}`
+	if string(got) != want {
+		t.Errorf("dump %s\nwant %s", got, want)
+	}
+}

@@ -1,0 +1,81 @@
+package main
+
+import (
+	"strings"
+	"time"
+
+	"github.com/vmware/govmomi/simulator"
+	"github.com/vmware/govmomi/vim25/types"
+)
+
+// taskResponse is the answer of any X_Task method: <X_TaskResponse><returnval>.
+type taskResponse struct {
+	Returnval types.ManagedObjectReference `xml:"returnval"`
+}
+
+// failTask makes a task that ends in error with the given text and does nothing else.
+func failTask(method string, this types.ManagedObjectReference, text string) types.ManagedObjectReference {
+	fault := &types.SystemError{Reason: text}
+	task := simulator.CreateTask(this, strings.TrimSuffix(method, "_Task"),
+		func(*simulator.Task) (types.AnyType, types.BaseMethodFault) { return nil, fault })
+	ref := task.Run()
+	// The simulator puts the fault's type name in localizedMessage; the text goes there.
+	simulator.Map.WithLock(task, func() {
+		simulator.Map.Update(task, []types.PropertyChange{{
+			Name: "info.error",
+			Val:  types.LocalizedMethodFault{Fault: fault, LocalizedMessage: text},
+		}})
+	})
+	return ref
+}
+
+// hostTask runs ShutdownHost_Task or RebootHost_Task, which the simulator lacks: the task
+// succeeds and the host's new state is recorded for the inventory dump.
+func (l *launcher) hostTask(method string, host *hostEntry) types.ManagedObjectReference {
+	state, name := "shutdown", "shutdownHost"
+	if method == "RebootHost_Task" {
+		state, name = "rebooted", "rebootHost"
+	}
+	task := simulator.CreateTask(host.ref, name, func(*simulator.Task) (types.AnyType, types.BaseMethodFault) {
+		l.mu.Lock()
+		host.state = state
+		l.mu.Unlock()
+		return nil, nil
+	})
+	return task.Run()
+}
+
+// hold makes a finished task read "running" for the task delay, then shows its end state.
+func (l *launcher) hold(ref types.ManagedObjectReference) {
+	d := l.taskDelay()
+	if d <= 0 {
+		return
+	}
+	task, ok := simulator.Map.Get(ref).(*simulator.Task)
+	if !ok {
+		return
+	}
+	var final []types.PropertyChange
+	simulator.Map.WithLock(task, func() {
+		info := task.Info
+		final = []types.PropertyChange{
+			{Name: "info.state", Val: info.State},
+			{Name: "info.result", Val: info.Result},
+		}
+		if info.Error != nil {
+			final = append(final, types.PropertyChange{Name: "info.error", Val: *info.Error})
+		}
+		if info.CompleteTime != nil {
+			final = append(final, types.PropertyChange{Name: "info.completeTime", Val: *info.CompleteTime})
+		}
+		simulator.Map.Update(task, []types.PropertyChange{
+			{Name: "info.state", Val: types.TaskInfoStateRunning},
+			{Name: "info.result", Val: nil},
+			{Name: "info.error", Val: nil},
+			{Name: "info.completeTime", Val: nil},
+		})
+	})
+	time.AfterFunc(d, func() {
+		simulator.Map.WithLock(task, func() { simulator.Map.Update(task, final) })
+	})
+}

@@ -6,6 +6,9 @@ import (
 	"net/url"
 	"os"
 	"strings"
+	"time"
+
+	"github.com/google/uuid"
 
 	"github.com/vmware/govmomi/find"
 	"github.com/vmware/govmomi/object"
@@ -151,6 +154,7 @@ func folderFor(ctx context.Context, root *object.Folder, path string, cache map[
 func (w *world) addVMs(ctx context.Context, c *vim25.Client, folders *object.DatacenterFolders, specs []VMSpec) error {
 	cache := map[string]*object.Folder{}
 	pools := map[types.ManagedObjectReference]*object.ResourcePool{}
+	templates := map[types.ManagedObjectReference]*simulator.VirtualMachine{} // by host
 	for i := range specs {
 		spec := &specs[i]
 		host := w.hosts[0]
@@ -169,6 +173,11 @@ func (w *world) addVMs(ctx context.Context, c *vim25.Client, folders *object.Dat
 		folder, err := folderFor(ctx, folders.VmFolder, spec.Folder, cache)
 		if err != nil {
 			return err
+		}
+		if tmpl, ok := templates[host.ref]; ok && spec.generated {
+			vm := cloneVM(tmpl, folder.Reference(), i)
+			w.add(vm, spec)
+			continue
 		}
 		// The simulator names files after the VM: create it under a plain name and give
 		// it its real one (which may hold any character) afterwards.
@@ -191,12 +200,61 @@ func (w *world) addVMs(ctx context.Context, c *vim25.Client, folders *object.Dat
 		if err := w.addSnapshots(vm, spec.Snapshots); err != nil {
 			return fmt.Errorf("VM %q: %w", spec.Name, err)
 		}
-		entry := &vmEntry{name: spec.Name, folder: spec.Folder, ref: ref, guest: guestOf(spec)}
-		shape(vm, spec, entry.guest)
-		w.vms = append(w.vms, entry)
-		w.vmByRef[ref] = entry
+		w.add(vm, spec)
+		if spec.generated {
+			templates[host.ref] = vm
+		}
 	}
 	return nil
+}
+
+func (w *world) add(vm *simulator.VirtualMachine, spec *VMSpec) {
+	entry := &vmEntry{name: spec.Name, folder: spec.Folder, ref: vm.Self, guest: guestOf(spec)}
+	shape(vm, spec, entry.guest)
+	w.vms = append(w.vms, entry)
+	w.vmByRef[vm.Self] = entry
+}
+
+// cloneVM copies a VM in memory, on the same host and datastore, into a folder. The
+// simulator's own creation writes several files per VM, far too slow for the tens of
+// thousands that benchmarks ask for. The copy's files point at a directory that does not
+// exist, so that destroying it cannot touch the original's.
+func cloneVM(tmpl *simulator.VirtualMachine, folderRef types.ManagedObjectReference, i int) *simulator.VirtualMachine {
+	vm := new(simulator.VirtualMachine)
+	*vm = *tmpl
+	simulator.Map.NewEntity(vm)
+
+	dir := fmt.Sprintf("[%s] vcsim-clone-%d", datastoreName, i)
+	cfg := *tmpl.Config
+	files := cfg.Files
+	files.VmPathName = dir + "/vm.vmx"
+	files.SnapshotDirectory, files.SuspendDirectory, files.LogDirectory = dir, dir, dir
+	cfg.Files = files
+	id := uuid.NewSHA1(uuid.NameSpaceOID, []byte(dir)).String()
+	cfg.Uuid, cfg.InstanceUuid = id, id
+	cfg.Hardware.Device = append([]types.BaseVirtualDevice(nil), tmpl.Config.Hardware.Device...)
+	vm.Config = &cfg
+	vm.Snapshot, vm.RootSnapshot = nil, nil
+	vm.Layout = &types.VirtualMachineFileLayout{}
+	vm.LayoutEx = &types.VirtualMachineFileLayoutEx{Timestamp: time.Now()}
+	vm.Storage = &types.VirtualMachineStorageInfo{Timestamp: time.Now()}
+	vm.Summary.Vm = &vm.Self
+	vm.Summary.Config.VmPathName = files.VmPathName
+	vm.Summary.Config.Uuid, vm.Summary.Config.InstanceUuid = id, id
+	vm.Summary.Storage = &types.VirtualMachineStorageSummary{Timestamp: time.Now()}
+
+	folder := simulator.Map.Get(folderRef).(*simulator.Folder)
+	folder.ChildEntity = append(folder.ChildEntity, vm.Self)
+	simulator.Map.PutEntity(folder, vm)
+	host := simulator.Map.Get(*vm.Runtime.Host).(*simulator.HostSystem)
+	host.Vm = append(host.Vm, vm.Self)
+	for _, ds := range vm.Datastore {
+		d := simulator.Map.Get(ds).(*simulator.Datastore)
+		d.Vm = append(d.Vm, vm.Self)
+	}
+	pool := simulator.Map.Get(*vm.ResourcePool).(*simulator.ResourcePool)
+	pool.Vm = append(pool.Vm, vm.Self)
+	return vm
 }
 
 func guestOf(spec *VMSpec) types.GuestInfo {

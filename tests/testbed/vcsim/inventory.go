@@ -1,11 +1,11 @@
 package main
 
 import (
+	"bytes"
 	"encoding/json"
 	"fmt"
 	"os"
 	"strconv"
-	"strings"
 )
 
 // Inventory is the JSON document that describes the simulated vCenter.
@@ -31,6 +31,8 @@ type VMSpec struct {
 	GuestFullName *string        `json:"guest_full_name,omitempty"`
 	Host          string         `json:"host,omitempty"`
 	Snapshots     []SnapshotSpec `json:"snapshots,omitempty"`
+
+	generated bool // made from "generate": may be cloned in memory from a sibling
 }
 
 type SnapshotSpec struct {
@@ -49,20 +51,25 @@ type GenerateSpec struct {
 var powerStates = map[string]bool{"poweredOn": true, "poweredOff": true, "suspended": true}
 
 func loadInventory(path string) (*Inventory, error) {
+	inv, err := readInventory(path)
+	if err == nil {
+		err = inv.expand()
+	}
+	if err != nil {
+		return nil, fmt.Errorf("%s: %w", path, err)
+	}
+	return inv, nil
+}
+
+func readInventory(path string) (*Inventory, error) {
 	data, err := os.ReadFile(path)
 	if err != nil {
 		return nil, err
 	}
 	inv := &Inventory{}
-	dec := json.NewDecoder(strings.NewReader(string(data)))
+	dec := json.NewDecoder(bytes.NewReader(data))
 	dec.DisallowUnknownFields() // a misspelt key would silently change the test bed
-	if err := dec.Decode(inv); err != nil {
-		return nil, fmt.Errorf("%s: %w", path, err)
-	}
-	if err := inv.expand(); err != nil {
-		return nil, fmt.Errorf("%s: %w", path, err)
-	}
-	return inv, nil
+	return inv, dec.Decode(inv)
 }
 
 // expand adds the generated VMs and checks what the builder relies on.
@@ -77,11 +84,15 @@ func (inv *Inventory) expand() error {
 		}
 		hosts[h.Name] = true
 	}
-	if g := inv.Generate; g != nil && g.VMs > 0 {
-		inv.VMs = append(inv.VMs, generatedVMs(g.Prefix, g.VMs)...)
-	}
-	if len(inv.VMs) > 0 && len(inv.Hosts) == 0 {
+	if len(inv.VMs) > 0 && len(inv.Hosts) == 0 || inv.Generate != nil && inv.Generate.VMs > 0 && len(inv.Hosts) == 0 {
 		return fmt.Errorf("VMs need at least one host")
+	}
+	if g := inv.Generate; g != nil && g.VMs > 0 {
+		gen := generatedVMs(g.Prefix, g.VMs)
+		for i := range gen {
+			gen[i].Host = inv.Hosts[i%len(inv.Hosts)].Name
+		}
+		inv.VMs = append(inv.VMs, gen...)
 	}
 	for i := range inv.VMs {
 		vm := &inv.VMs[i]
@@ -128,6 +139,7 @@ func generatedVMs(prefix string, n int) []VMSpec {
 			PowerState:    "poweredOff",
 			ToolsStatus:   &tools,
 			GuestFullName: &guest,
+			generated:     true,
 		}
 		if i%2 == 0 {
 			ip := fmt.Sprintf("198.%d.%d.%d", 18+(num>>16)&1, (num>>8)&255, num&255)

@@ -4,6 +4,7 @@ import (
 	"bytes"
 	"context"
 	"encoding/json"
+	"fmt"
 	"net/http"
 	"net/http/httptest"
 	"net/url"
@@ -24,7 +25,8 @@ import (
 )
 
 // One simulator per test process (the simulator's registry is global), built from the
-// small inventory that the C++ tests use too.
+// small inventory that the C++ tests use too, plus four generated VMs: gen-1 and gen-2 are
+// made in full on the two hosts, gen-3 and gen-4 are copies of them.
 var (
 	server *httptest.Server
 	inv    *Inventory
@@ -32,7 +34,11 @@ var (
 
 func TestMain(m *testing.M) {
 	var err error
-	if inv, err = loadInventory("../inventories/small.json"); err != nil {
+	if inv, err = readInventory("../inventories/small.json"); err != nil {
+		panic(err)
+	}
+	inv.Generate = &GenerateSpec{VMs: 4, Prefix: "gen-"}
+	if err = inv.expand(); err != nil {
 		panic(err)
 	}
 	var hooks exitHooks
@@ -225,8 +231,10 @@ func TestPagingFollowsMaxObjectsAndTokens(t *testing.T) {
 	if strings.Join(got, "|") != strings.Join(want, "|") {
 		t.Errorf("paged names %q, want %q", got, want)
 	}
-	if len(sizes) != 3 || sizes[0] != 3 || sizes[1] != 3 || sizes[2] != 1 {
-		t.Errorf("page sizes %v, want [3 3 1]", sizes)
+	for i, n := range sizes {
+		if n != 3 && !(i == len(sizes)-1 && n == len(want)%3) {
+			t.Errorf("page sizes %v for %d objects, want pages of 3", sizes, len(want))
+		}
 	}
 
 	// A cancelled token is gone, and a token of one session is no good in another.
@@ -251,8 +259,8 @@ func TestPagingFollowsMaxObjectsAndTokens(t *testing.T) {
 		n, _ := s["methods"].(map[string]interface{})[m].(float64)
 		return n
 	}
-	if d := count(after, "ContinueRetrievePropertiesEx") - count(before, "ContinueRetrievePropertiesEx"); d != 6 {
-		t.Errorf("stats counted %v ContinueRetrievePropertiesEx calls, want 6", d)
+	if d := count(after, "ContinueRetrievePropertiesEx") - count(before, "ContinueRetrievePropertiesEx"); d != float64(2*(len(sizes)-1)+2) {
+		t.Errorf("stats counted %v ContinueRetrievePropertiesEx calls for %d pages", d, len(sizes))
 	}
 	if after["requests"].(float64) <= before["requests"].(float64) {
 		t.Errorf("stats did not count requests")
@@ -516,5 +524,67 @@ func TestSnapshotsRemovalAndMemory(t *testing.T) {
 	want := `{"c":"mem-snap","s":[{"children":[{"children":[],"description":"","memory":true,"name":"mem-snap"}],"description":"Before patching","memory":true,"name":"base"}]}`
 	if string(got) != want {
 		t.Errorf("dump %s\nwant %s", got, want)
+	}
+}
+
+func TestGeneratedVMs(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+	var vms []mo.VirtualMachine
+	err := vmView(t, c).Retrieve(ctx, []string{"VirtualMachine"},
+		[]string{"name", "runtime.powerState", "runtime.host", "guest.ipAddress", "guest.net"}, &vms)
+	if err != nil {
+		t.Fatal(err)
+	}
+	var got []string
+	for _, vm := range vms[len(vms)-4:] {
+		var nets []string
+		for _, n := range vm.Guest.Net {
+			nets = append(nets, n.IpAddress...)
+		}
+		got = append(got, fmt.Sprintf("%s %s %s %v", vm.Name, vm.Runtime.PowerState, vm.Guest.IpAddress, nets))
+	}
+	want := []string{
+		"gen-1 poweredOn 198.18.0.1 [198.18.0.1 2001:db8::1]",
+		"gen-2 poweredOff  []",
+		"gen-3 poweredOn 198.18.0.3 [198.18.0.3 2001:db8::3]",
+		"gen-4 poweredOff  []",
+	}
+	if strings.Join(got, "\n") != strings.Join(want, "\n") {
+		t.Errorf("generated VMs:\n%s\nwant\n%s", strings.Join(got, "\n"), strings.Join(want, "\n"))
+	}
+	if *vms[len(vms)-4].Runtime.Host != *vms[len(vms)-2].Runtime.Host || *vms[len(vms)-4].Runtime.Host == *vms[len(vms)-3].Runtime.Host {
+		t.Errorf("generated VMs are not spread over the hosts in turn")
+	}
+
+	// A copy works on its own: destroying gen-3 leaves gen-1, its original, intact.
+	gen3 := vmNamed(t, c, "gen-3")
+	for _, op := range []func(context.Context) (*object.Task, error){gen3.PowerOff, gen3.Destroy} {
+		task, err := op(ctx)
+		if err == nil {
+			err = task.Wait(ctx)
+		}
+		if err != nil {
+			t.Fatalf("gen-3: %v", err)
+		}
+	}
+	gen1 := vmNamed(t, c, "gen-1")
+	task, err := gen1.CreateSnapshot(ctx, "s", "", false, false)
+	if err == nil {
+		err = task.Wait(ctx)
+	}
+	if err != nil {
+		t.Fatalf("gen-1: %v", err)
+	}
+	_, dump := control(t, "GET", "/_testbed/inventory", nil)
+	var left []string
+	for _, v := range dump["vms"].([]interface{}) {
+		vm := v.(map[string]interface{})
+		if name := vm["name"].(string); strings.HasPrefix(name, "gen-") {
+			left = append(left, fmt.Sprintf("%s %v %d", name, vm["power_state"], len(vm["snapshots"].([]interface{}))))
+		}
+	}
+	if strings.Join(left, ",") != "gen-1 poweredOn 1,gen-2 poweredOff 0,gen-4 poweredOff 0" {
+		t.Errorf("after destroying gen-3: %v", left)
 	}
 }

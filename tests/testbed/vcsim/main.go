@@ -93,7 +93,10 @@ func run(inventoryPath, certFile, keyFile, listen string) error {
 	if err != nil {
 		return err
 	}
+	// The simulator logs expected collisions while it lays out snapshot files.
+	log.SetOutput(io.Discard)
 	w, err := buildWorld(inv, atExit.add)
+	log.SetOutput(os.Stderr)
 	if err != nil {
 		return err
 	}

@@ -1,0 +1,22 @@
+#pragma once
+// The DNS record sync: log in, read the configuration, reconcile, print the decisions,
+// write it back, log out. VCenterSnapshotManager::add_dns_entries_to_pihole runs it.
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+#include "terminal/console.h"
+#include "vcenter/records.h"
+#include "vcenter/results.h"
+
+namespace pihole {
+
+// One entry per VM with an IPv4 address, true once Pi-hole accepted the write. Every
+// failure is thrown after the session, if one was opened, has been closed; nothing is
+// written after a failed log-in, read or reconciliation.
+vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
+                                  const std::string& password,
+                                  const std::vector<vcenter::VmInfo>& vms,
+                                  net::TrustOptions trust = net::trust_from_environment());
+
+}  // namespace pihole

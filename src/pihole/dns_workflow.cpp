@@ -1,0 +1,64 @@
+#include "pihole/dns_workflow.h"
+
+#include "pihole/default_address.h"
+#include "vault/secrets.h"
+#include "workflows/results_summary.h"
+
+namespace pihole {
+
+void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
+                                   vault::VaultClient& vault_client, terminal::Dialogs& dialogs) {
+  terminal::Console& console = manager.console();
+  console.styled("<blue>=== Add VM DNS to Pi-hole ===</blue>");
+  const std::string address = pihole_address_from_environment();
+
+  std::string password = vault::get_secret(vault_client, "pihole", "password");
+  if (password.empty()) {
+    // A cancelled dialog goes on like an empty answer: a Pi-hole without a password
+    // needs none.
+    password = dialogs
+                   .text_input("Pi-hole Password (Optional)",
+                               "Enter Pi-hole admin password (leave blank if not required):",
+                               std::nullopt, /*masked=*/true)
+                   .value_or(std::string());
+  }
+
+  const auto vms = manager.list_vms_with_ips();
+  if (vms.empty()) {
+    console.styled("<yellow>No VMs found or error retrieving VM information</yellow>");
+    return;
+  }
+  std::vector<vcenter::VmInfo> running_vms;
+  for (const auto& vm : vms) {
+    if (vm.power_state == "poweredOn" && !vm.ip_addresses.empty()) running_vms.push_back(vm);
+  }
+  if (running_vms.empty()) {
+    console.styled("<yellow>No running VMs with IP addresses found</yellow>");
+    return;
+  }
+
+  console.styled("<yellow>Found {} running VM(s) with IP addresses:</yellow>", running_vms.size());
+  for (std::size_t i = 0; i < running_vms.size(); ++i) {
+    console.styled("  <green>{}</green>. {} -> {}", i + 1, running_vms[i].name,
+                   running_vms[i].ip_addresses.front());
+  }
+
+  std::optional<std::string> answer;
+  if (manager.args && manager.args->confirm) {
+    answer = "yes";
+  } else {
+    answer = dialogs.radio_list("Confirm DNS Addition", "Add DNS entries for all running VMs to Pi-hole?",
+                                {{"yes", "Yes, add all DNS entries"}, {"no", "No, cancel"}});
+  }
+  // The replay command records the approval whatever the answer was.
+  manager.command += " --confirm";
+
+  if (answer != "yes") {
+    console.styled("<yellow>DNS entry addition cancelled</yellow>");
+    return;
+  }
+  auto results = manager.add_dns_entries_to_pihole(address, password, running_vms);
+  workflows::display_results(console, results);
+}
+
+}  // namespace pihole

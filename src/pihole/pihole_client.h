@@ -1,0 +1,50 @@
+#pragma once
+// One Pi-hole API session: log-in, read and write of the configuration document, log-out.
+// Every answer is checked: an error status or an {"error": ...} body is a PiholeError
+// with Pi-hole's own message, so a refused write is never taken for a done one.
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+#include "pihole/pihole_error.h"
+
+namespace pihole {
+
+// Per exchange: 10 s to connect, 60 s in all.
+inline constexpr net::Timeouts kTimeouts{10, 60};
+
+class PiholeClient {
+ public:
+  // `address` is a host or IP with an optional ":port"; every URL is https://<address>/api/...
+  explicit PiholeClient(std::string address, net::TrustOptions trust = net::trust_from_environment());
+  ~PiholeClient();
+  PiholeClient(const PiholeClient&) = delete;
+  PiholeClient& operator=(const PiholeClient&) = delete;
+
+  // POST /api/auth; keeps the session cookie (in the HTTP client) and the CSRF token.
+  void login(const std::string& password);
+  // GET /api/config: the whole document, member order kept.
+  nlohmann::ordered_json read_config();
+  // PATCH /api/config with the whole document.
+  void write_config(const nlohmann::ordered_json& document);
+  // DELETE /api/auth when a session is open; the session counts as closed afterwards
+  // even when Pi-hole refuses, so it is never tried twice.
+  void logout();
+  bool logged_in() const { return logged_in_; }
+
+ private:
+  std::vector<net::Header> session_headers() const;
+  net::Response exchange(const char* method, const char* path, const std::string* body,
+                         const std::vector<net::Header>& headers);
+
+  std::string address_;
+  std::unique_ptr<net::HttpClient> http_;
+  std::optional<std::string> csrf_token_;  // none when Pi-hole has no password set
+  bool logged_in_ = false;
+};
+
+}  // namespace pihole

@@ -1,0 +1,60 @@
+#pragma once
+// A client for Vault's HTTP API: made from an address and a token, it tests the token and
+// reads KV version 2 secrets. HTTPS is verified against the system store plus VAULT_CACERT
+// or SSL_CERT_FILE; http:// addresses work too. The token never appears in a failure.
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+#include "terminal/failure.h"
+
+namespace vault {
+
+class VaultError : public terminal::Failure {
+ public:
+  using terminal::Failure::Failure;
+  const char* kind() const noexcept override { return "VaultError"; }
+};
+
+// Per request: 10 s to connect, 60 s in all.
+inline constexpr net::Timeouts kTimeouts{10, 60};
+
+// "/v1/<mount>/data/<path>" with every segment percent-escaped. Throws VaultError for an
+// empty path or a "." or ".." segment, which would lead the request elsewhere.
+std::string kv2_data_path(const std::string& mount, const std::string& path);
+
+class VaultClient {
+ public:
+  // Throws VaultError when `address` is not an http:// or https:// URL with a host.
+  // `vault_namespace` (VAULT_NAMESPACE) goes with every request when not empty.
+  VaultClient(std::string address, std::string token,
+              std::optional<std::string> vault_namespace = std::nullopt,
+              net::TrustOptions trust = net::trust_from_environment({"VAULT_CACERT"}));
+  ~VaultClient();
+  VaultClient(const VaultClient&) = delete;
+  VaultClient& operator=(const VaultClient&) = delete;
+
+  // GET /v1/auth/token/lookup-self: true when Vault accepts the token, false when it
+  // refuses it (401, 403); any other answer is a VaultError.
+  bool is_authenticated();
+  // The latest version of the secret at `path` on the KV version 2 mount `mount`: the
+  // answer's "data" member ({"data": {fields}, "metadata": {...}}). An absent path and a
+  // deleted or destroyed latest version are VaultErrors, whatever older versions remain.
+  nlohmann::json read_secret_version(const std::string& mount, const std::string& path);
+
+  const std::string& address() const { return address_; }
+
+ private:
+  net::Response get(const std::string& api_path);
+
+  std::string address_;  // without trailing slashes
+  std::string token_;
+  std::optional<std::string> namespace_;
+  std::unique_ptr<net::HttpClient> http_;
+};
+
+}  // namespace vault

@@ -588,3 +588,38 @@ func TestGeneratedVMs(t *testing.T) {
 		t.Errorf("after destroying gen-3: %v", left)
 	}
 }
+
+// Clients without namespace processing read xsi:type literally, as vCenter writes it.
+func TestAnswersWriteXsiTypeAsVCenterDoes(t *testing.T) {
+	jar := &cookieJar{}
+	post := func(body string) string {
+		req, _ := http.NewRequest("POST", server.URL+"/sdk", strings.NewReader(
+			`<?xml version="1.0" encoding="UTF-8"?><soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"><soapenv:Body>`+
+				body+`</soapenv:Body></soapenv:Envelope>`))
+		req.Header.Set("Content-Type", `text/xml; charset="utf-8"`)
+		for _, c := range jar.cookies {
+			req.AddCookie(c)
+		}
+		res, err := server.Client().Do(req)
+		if err != nil {
+			t.Fatal(err)
+		}
+		defer res.Body.Close()
+		jar.cookies = append(jar.cookies, res.Cookies()...)
+		var out bytes.Buffer
+		_, _ = out.ReadFrom(res.Body)
+		return out.String()
+	}
+	post(`<Login xmlns="urn:vim25"><_this type="SessionManager">SessionManager</_this><userName>` +
+		inv.Username + `</userName><password>` + inv.Password + `</password></Login>`)
+	for _, options := range []string{"", "<maxObjects>1</maxObjects>"} { // the simulator's answer, and ours
+		got := post(`<RetrievePropertiesEx xmlns="urn:vim25"><_this type="PropertyCollector">propertyCollector</_this>` +
+			`<specSet><propSet><type>Folder</type><pathSet>name</pathSet></propSet><objectSet><obj type="Folder">group-d1</obj></objectSet></specSet>` +
+			`<options>` + options + `</options></RetrievePropertiesEx>`)
+		if !strings.Contains(got, `<val xsi:type="xsd:string">`) || strings.Contains(got, "XMLSchema-instance:") {
+			t.Errorf("options %q: %s", options, got)
+		}
+	}
+}
+
+type cookieJar struct{ cookies []*http.Cookie }

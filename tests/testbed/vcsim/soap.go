@@ -105,7 +105,7 @@ func writeEnvelope(w http.ResponseWriter, status int, body interface{}) {
 	}
 	w.Header().Set("Content-Type", "text/xml; charset=utf-8")
 	w.WriteHeader(status)
-	_, _ = w.Write(out.Bytes())
+	_, _ = w.Write(plainXSI(out.Bytes()))
 }
 
 // writeResult answers with a response value such as *types.RetrievePropertiesExResponse.
@@ -132,8 +132,25 @@ func (c *captured) replay(w http.ResponseWriter) {
 	for k, v := range c.header {
 		w.Header()[k] = v
 	}
+	w.Header().Del("Content-Length")
 	w.WriteHeader(c.status)
-	_, _ = w.Write(c.body)
+	_, _ = w.Write(plainXSI(c.body))
+}
+
+var (
+	xsiDecl = []byte(` xmlns:XMLSchema-instance="http://www.w3.org/2001/XMLSchema-instance"`)
+	xsiLong = []byte(` XMLSchema-instance:type="`)
+	xsiType = []byte(` xsi:type="`)
+)
+
+// plainXSI writes the type attributes of values as vCenter does, xsi:type with the prefix
+// that the envelope declares; the simulator's encoder spells out the namespace on each
+// element instead, which clients without namespace processing cannot read.
+func plainXSI(body []byte) []byte {
+	if !bytes.Contains(body, xsiLong) {
+		return body
+	}
+	return bytes.ReplaceAll(bytes.ReplaceAll(body, xsiDecl, nil), xsiLong, xsiType)
 }
 
 // call passes a SOAP body to the simulator with the caller's cookies and keeps its answer.

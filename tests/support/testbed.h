@@ -3,9 +3,16 @@
 // child process on loopback with TLS from one test CA made at start-up. Every object
 // stops its process when destroyed; nothing is left running.
 #include <nlohmann/json.hpp>
-
-#include <string>
 #include <sys/types.h>
+
+#include <initializer_list>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "terminal/console.h"
 
 namespace testbed {
 
@@ -19,26 +26,51 @@ struct Certs {
 };
 const Certs& certs();
 
+// One HTTPS exchange over libcurl, trusting the test CA and never a proxy. For checks of
+// what a server answers on the wire, independent of the code under test.
+struct HttpsReply {
+  long status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+  std::string body;
+  // The first header of that name (case-insensitive), or nullopt.
+  std::optional<std::string> header(const std::string& name) const;
+  nlohmann::json json() const { return nlohmann::json::parse(body); }
+};
+using Headers = std::vector<std::pair<std::string, std::string>>;
+HttpsReply https(const std::string& method, const std::string& url, const Headers& headers = {},
+                 const std::string& body = {});
+
 // A child process that printed "READY <address>" on its standard output.
 class Server {
  public:
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   Server(Server&&) noexcept;
-  ~Server();
+  Server& operator=(Server&&) = delete;
+  virtual ~Server();
   const std::string& address() const { return address_; }  // as printed after READY
   pid_t pid() const { return pid_; }
 
  protected:
   Server() = default;
-  void start(const std::vector<std::string>& argv);
+  // Starts argv[0] and waits up to `ready_seconds` for its READY line; throws, with the
+  // tail of the child's standard error, when it does not come.
+  void start(const std::vector<std::string>& argv, int ready_seconds = 30);
   // HTTPS request to this server's control endpoints (trusting the test CA).
   nlohmann::json control(const std::string& method, const std::string& path,
                          const nlohmann::json& body = nullptr) const;
   std::string base_url_;  // "https://127.0.0.1:PORT"
 
  private:
+  void stop();
+  std::string stderr_tail() const;
+
   pid_t pid_ = -1;
+  int stdin_fd_ = -1;  // kept open: the child exits when it closes
+  // The child's stdout and stderr go to unlinked temporary files: nothing can block
+  // on a full pipe, and the stderr tail is at hand when something goes wrong.
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
   std::string address_;
 };
 
@@ -73,6 +105,7 @@ class FakeVault : public Server {
   std::string url() const { return base_url_; }  // for VAULT_ADDR
   void put_secret(const std::string& path, const nlohmann::json& data);  // a new version
   void delete_latest(const std::string& path);                           // soft delete
+  void add_token(const std::string& token);                              // one more accepted
   nlohmann::json requests() const;  // [{"method","path","headers"}]
 };
 
@@ -90,6 +123,33 @@ class FakePihole : public Server {
   void fail_next(const std::string& method, const std::string& path, int status,
                  const nlohmann::json& body);
   int open_sessions() const;
+};
+
+// Sets or unsets environment variables until the end of the scope, then restores them.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  // nullopt unsets the variable.
+  ScopedEnv(std::initializer_list<std::pair<std::string, std::optional<std::string>>> vars);
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv();
+  void set(const std::string& name, const std::string& value);
+  void unset(const std::string& name);
+
+ private:
+  void save(const std::string& name);
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A Console that writes into a string.
+struct CapturedConsole {
+  explicit CapturedConsole(bool colour = false) : console(out, colour) {}
+  std::string text() const { return out.str(); }
+  std::vector<std::string> lines() const;
+
+  std::ostringstream out;
+  terminal::Console console;
 };
 
 }  // namespace testbed

@@ -47,6 +47,7 @@ TrustOptions trust_from_environment(const std::vector<std::string>& extra_file_v
 struct TransferStats {
   std::uint64_t requests = 0;
   std::uint64_t bytes_received = 0;
+  std::uint64_t connections = 0;  // new connections opened; stays 1 while keep-alive works
 };
 
 class HttpClient {

@@ -1,0 +1,229 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <sstream>
+
+#include "net/trust.h"
+#include "terminal/interrupt.h"
+
+namespace net {
+namespace {
+
+constexpr const char* kDefaultCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+struct GlobalInit {
+  GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensure_global_init() { static GlobalInit once; }
+
+// The host of a URL, for failure texts: never the path, query or credentials.
+std::string host_of(const std::string& url) {
+  std::string host = "(invalid URL)";
+  CURLU* parsed = curl_url();
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* part = nullptr;
+    if (curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) host = part;
+    curl_free(part);
+  }
+  curl_url_cleanup(parsed);
+  return host;
+}
+
+bool is_token(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool has_line_break(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos || text.find('\0') != text.npos;
+}
+
+struct SlistOwner {
+  curl_slist* list = nullptr;
+  ~SlistOwner() { curl_slist_free_all(list); }
+  void add(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (!grown) throw HttpError("Out of memory building request headers");
+    list = grown;
+  }
+};
+
+}  // namespace
+
+struct HttpClient::Impl {
+  CURL* handle = nullptr;  // owned here, so that a constructor that throws still frees it
+  TransferStats stats;
+  std::string method;  // kept alive for CURLOPT_CUSTOMREQUEST
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  const std::function<void(std::string_view)>* sink = nullptr;
+  std::exception_ptr sink_failure;
+
+  static size_t on_data(char* data, size_t size, size_t count, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    size_t bytes = size * count;
+    try {
+      impl->stats.bytes_received += bytes;
+      (*impl->sink)(std::string_view(data, bytes));
+      return bytes;
+    } catch (...) {
+      impl->sink_failure = std::current_exception();
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
+
+  static int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return terminal::interrupt_requested() ? 1 : 0;
+  }
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    if (handle) curl_easy_cleanup(handle);
+  }
+};
+
+HttpClient::HttpClient(TrustOptions trust, Timeouts timeouts) : impl_(std::make_unique<Impl>()) {
+  ensure_global_init();
+  CURL* h = curl_easy_init();
+  if (!h) throw HttpError("Cannot create an HTTP client");
+  impl_->handle = h;
+
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, impl_->error_buffer);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "vcsm");
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
+
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!trust.extra_ca_files.empty()) {
+    // A CA blob replaces libcurl's bundle, so the system bundle goes into it first.
+    char* system_bundle = nullptr;
+    curl_easy_getinfo(h, CURLINFO_CAINFO, &system_bundle);
+    std::string pem =
+        ca_bundle(system_bundle ? system_bundle : kDefaultCaBundle, trust.extra_ca_files);
+    curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  if (!trust.extra_ca_dirs.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAPATH, join_ca_dirs(trust.extra_ca_dirs).c_str());
+  }
+
+  if (timeouts.connect_seconds > 0) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeouts.connect_seconds);
+  }
+  if (timeouts.total_seconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, timeouts.total_seconds);
+
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::on_data);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, impl_.get());
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
+}
+
+HttpClient::~HttpClient() = default;
+
+Response HttpClient::request(std::string_view method, const std::string& url,
+                             const std::vector<Header>& headers, const std::string* body) {
+  Response response;
+  response.status = request_streamed(method, url, headers, body, [&](std::string_view piece) {
+    response.body.append(piece);
+  });
+  return response;
+}
+
+long HttpClient::request_streamed(std::string_view method, const std::string& url,
+                                  const std::vector<Header>& headers, const std::string* body,
+                                  const std::function<void(std::string_view)>& sink) {
+  if (!is_token(method)) throw HttpError("Invalid HTTP method");
+  CURL* h = impl_->handle;
+
+  SlistOwner header_list;
+  for (const auto& header : headers) {
+    // A line break would smuggle a header of its own; the value may be secret, so it is
+    // not shown.
+    if (!is_token(header.name) || has_line_break(header.value)) {
+      throw HttpError("Invalid value for the HTTP header '" +
+                      (is_token(header.name) ? header.name : std::string("?")) + "'");
+    }
+    header_list.add(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+  }
+  header_list.add("Expect:");  // no 100-continue round trip before large bodies
+
+  impl_->method.assign(method);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.list);
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  if (body || impl_->method == "POST") {
+    static const std::string empty;
+    const std::string& payload = body ? *body : empty;
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.data());
+  }
+  if (impl_->method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (impl_->method != "GET" && impl_->method != "POST") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, impl_->method.c_str());
+  }
+
+  impl_->sink = &sink;
+  impl_->sink_failure = nullptr;
+  impl_->error_buffer[0] = '\0';
+  ++impl_->stats.requests;
+  CURLcode rc = curl_easy_perform(h);
+  impl_->sink = nullptr;
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);  // the list dies with this call
+
+  long new_connections = 0;
+  curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &new_connections);
+  impl_->stats.connections += static_cast<std::uint64_t>(new_connections);
+
+  if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    terminal::throw_if_interrupted();
+    throw terminal::Interrupted();
+  }
+  if (impl_->sink_failure) std::rethrow_exception(impl_->sink_failure);
+  if (rc != CURLE_OK) {
+    std::string detail = impl_->error_buffer[0] ? impl_->error_buffer : curl_easy_strerror(rc);
+    throw HttpError(host_of(url) + ": " + detail);
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+std::optional<std::string> HttpClient::cookie(std::string_view name) const {
+  curl_slist* cookies = nullptr;
+  if (curl_easy_getinfo(impl_->handle, CURLINFO_COOKIELIST, &cookies) != CURLE_OK) {
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  // Netscape format: domain, subdomains, path, secure, expiry, name, value.
+  for (curl_slist* item = cookies; item; item = item->next) {
+    std::istringstream line(item->data);
+    std::string field;
+    std::vector<std::string> fields;
+    while (std::getline(line, field, '\t')) fields.push_back(field);
+    if (fields.size() >= 7 && fields[5] == name) found = fields[6];
+    if (fields.size() == 6 && fields[5] == name) found = std::string();
+  }
+  curl_slist_free_all(cookies);
+  return found;
+}
+
+const TransferStats& HttpClient::stats() const { return impl_->stats; }
+
+}  // namespace net

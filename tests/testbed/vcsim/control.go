@@ -54,6 +54,10 @@ func (l *launcher) postRule(rules *[]rule) http.HandlerFunc {
 			writeError(w, http.StatusBadRequest, "method, object and fault are required")
 			return
 		}
+		if rl.Type != "" && refusalFault(rl.Type) == nil {
+			writeError(w, http.StatusBadRequest, "no vim25 fault type "+rl.Type)
+			return
+		}
 		l.mu.Lock()
 		defer l.mu.Unlock()
 		// A name that matches nothing would make the rule silently idle.

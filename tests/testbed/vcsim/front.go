@@ -134,16 +134,18 @@ func (l *launcher) serveHostTask(w http.ResponseWriter, r *http.Request, m *simu
 	writeEnvelope(w, http.StatusOK, resultBody{m.Name + "Response", &taskResponse{ref}})
 }
 
-// refusalFault makes the fault named in a refusal rule, InvalidState unless told otherwise.
+// refusalFault makes the fault named in a refusal rule, InvalidState when none is named, nil
+// when the name is no fault type.
 func refusalFault(name string) types.BaseMethodFault {
-	if name != "" {
-		if t, ok := typeFunc(name); ok {
-			if f, ok := reflect.New(t).Interface().(types.BaseMethodFault); ok {
-				return f
-			}
+	if name == "" {
+		return &types.InvalidState{}
+	}
+	if t, ok := typeFunc(name); ok {
+		if f, ok := reflect.New(t).Interface().(types.BaseMethodFault); ok {
+			return f
 		}
 	}
-	return &types.InvalidState{}
+	return nil
 }
 
 // recordMemory notes the memory flag of the snapshot that a CreateSnapshot_Task made.

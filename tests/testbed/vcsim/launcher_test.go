@@ -381,7 +381,16 @@ func TestFailTaskAndRefuse(t *testing.T) {
 		t.Errorf("a refused shutdown changed the state to %v", ps)
 	}
 
-	for _, bad := range []rule{{Method: "PowerOnVM_Task", Object: "nope", Fault: "x"}, {Method: "PowerOnVM_Task", Object: "web-01"}} {
+	control(t, "POST", "/_testbed/refuse", rule{Method: "PowerOnVM_Task", Object: "db-01", Fault: "no licence", Type: "NotSupported"})
+	if _, err := vmNamed(t, c, "db-01").PowerOn(ctx); err == nil || faultType(err) != "NotSupported" {
+		t.Errorf("refusal with a fault type: %v", err)
+	}
+
+	for _, bad := range []rule{
+		{Method: "PowerOnVM_Task", Object: "nope", Fault: "x"},
+		{Method: "PowerOnVM_Task", Object: "web-01"},
+		{Method: "PowerOnVM_Task", Object: "web-01", Fault: "x", Type: "VirtualMachine"},
+	} {
 		if code, _ := control(t, "POST", "/_testbed/fail-task", bad); code/100 != 4 {
 			t.Errorf("fail-task %+v accepted with %d", bad, code)
 		}

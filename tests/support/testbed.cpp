@@ -36,7 +36,8 @@ std::string temp_root() {
 int anonymous_file() {
   std::string name = temp_root() + "/vcsm-testbed-XXXXXX";
   int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot make a temporary file: " + std::string(std::strerror(errno)));
+  if (fd < 0)
+    throw std::runtime_error("cannot make a temporary file: " + std::string(std::strerror(errno)));
   unlink(name.c_str());
   return fd;
 }
@@ -91,7 +92,8 @@ struct CertDir {
 CertDir make_cert_dir() {
   CertDir made;
   std::string dir = temp_root() + "/vcsm-certs-XXXXXX";
-  if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+  if (!mkdtemp(dir.data()))
+    throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
   made.certs = {dir, dir + "/ca.pem", dir + "/server.pem", dir + "/server-key.pem"};
 
   int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -206,8 +208,7 @@ HttpsReply https(const std::string& method, const std::string& url, const Header
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &reply.headers);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collect_header);
   CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK)
-    throw std::runtime_error(method + " " + url + ": " + curl_easy_strerror(rc));
+  if (rc != CURLE_OK) throw std::runtime_error(method + " " + url + ": " + curl_easy_strerror(rc));
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
   return reply;
 }
@@ -248,7 +249,8 @@ void Server::start(const std::vector<std::string>& argv, int ready_seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ready_seconds);
   for (;;) {
     std::string out = read_all(stdout_fd_);
-    for (std::size_t pos = 0, end; (end = out.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    for (std::size_t pos = 0, end; (end = out.find('\n', pos)) != std::string::npos;
+         pos = end + 1) {
       std::string line = out.substr(pos, end - pos);
       if (line.rfind("READY ", 0) == 0) {
         address_ = trim(line.substr(6));
@@ -325,9 +327,9 @@ Vcsim::Vcsim(const nlohmann::json& inventory) : inventory_(inventory) {
   std::size_t vms = inventory.contains("vms") ? inventory["vms"].size() : 0;
   if (inventory.contains("generate")) vms += inventory["generate"].value("vms", std::size_t{0});
   try {
-    start({VCSIM_LAUNCHER, "-inventory", file, "-cert", certs().cert_file, "-key",
-           certs().key_file},
-          120 + static_cast<int>(vms / 200));
+    start(
+        {VCSIM_LAUNCHER, "-inventory", file, "-cert", certs().cert_file, "-key", certs().key_file},
+        120 + static_cast<int>(vms / 200));
   } catch (...) {
     std::filesystem::remove(file);
     throw;
@@ -341,7 +343,8 @@ std::string Vcsim::password() const { return inventory_.at("password").get<std::
 
 void Vcsim::fail_next_task(const std::string& method, const std::string& object,
                            const std::string& fault) {
-  control("POST", "/_testbed/fail-task", {{"method", method}, {"object", object}, {"fault", fault}});
+  control("POST", "/_testbed/fail-task",
+          {{"method", method}, {"object", object}, {"fault", fault}});
 }
 
 void Vcsim::refuse_next_call(const std::string& method, const std::string& object,
@@ -356,7 +359,7 @@ nlohmann::json Vcsim::stats() const { return control("GET", "/_testbed/stats"); 
 // --- FakeVault ---
 
 FakeVault::FakeVault(const std::string& token) {
-  start({kPython, fake_script("fake_vault.py"), "--cert", certs().cert_file, "--key",
+  start({kPython, "-B", fake_script("fake_vault.py"), "--cert", certs().cert_file, "--key",
          certs().key_file, "--token", token});
 }
 
@@ -377,7 +380,7 @@ nlohmann::json FakeVault::requests() const { return control("GET", "/_testbed/re
 // --- FakePihole ---
 
 FakePihole::FakePihole(const std::string& password) {
-  start({kPython, fake_script("fake_pihole.py"), "--cert", certs().cert_file, "--key",
+  start({kPython, "-B", fake_script("fake_pihole.py"), "--cert", certs().cert_file, "--key",
          certs().key_file, "--password", password});
 }
 

@@ -2,10 +2,10 @@
 // The test bed: the vCenter simulator launcher and the fake Vault and Pi-hole, each a
 // child process on loopback with TLS from one test CA made at start-up. Every object
 // stops its process when destroyed; nothing is left running.
-#include <nlohmann/json.hpp>
 #include <sys/types.h>
 
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -102,7 +102,7 @@ class Vcsim : public Server {
 class FakeVault : public Server {
  public:
   explicit FakeVault(const std::string& token = "test-root-token");
-  std::string url() const { return base_url_; }  // for VAULT_ADDR
+  std::string url() const { return base_url_; }                          // for VAULT_ADDR
   void put_secret(const std::string& path, const nlohmann::json& data);  // a new version
   void delete_latest(const std::string& path);                           // soft delete
   void add_token(const std::string& token);                              // one more accepted

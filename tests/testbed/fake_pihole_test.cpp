@@ -21,8 +21,7 @@ class FakePiholeTest : public ::testing::Test {
 
   testbed::HttpsReply login(const std::string& password) {
     // Pi-hole takes the JSON body whatever its Content-Type says.
-    return https("POST", url("/api/auth"),
-                 {{"Content-Type", "application/x-www-form-urlencoded"}},
+    return https("POST", url("/api/auth"), {{"Content-Type", "application/x-www-form-urlencoded"}},
                  json{{"password", password}}.dump());
   }
 
@@ -34,7 +33,8 @@ class FakePiholeTest : public ::testing::Test {
   }
 
   testbed::HttpsReply config(const std::string& method, const Session& s,
-                             const std::string& body = {}, const char* csrf_header = "X-CSRF-Token") {
+                             const std::string& body = {},
+                             const char* csrf_header = "X-CSRF-Token") {
     return https(method, url("/api/config"), {{"Cookie", s.cookie}, {csrf_header, s.csrf}}, body);
   }
 
@@ -84,8 +84,9 @@ TEST_F(FakePiholeTest, ConfigNeedsTheSessionCookieAndItsCsrfToken) {
       auto reply = https(method, url("/api/config"), c.headers, R"({"config": {}})");
       EXPECT_EQ(reply.status, c.status);
       if (c.status == 401)
-        EXPECT_EQ(reply.json()["error"],
-                  json::parse(R"({"key": "unauthorized", "message": "Unauthorized", "hint": null})"));
+        EXPECT_EQ(
+            reply.json()["error"],
+            json::parse(R"({"key": "unauthorized", "message": "Unauthorized", "hint": null})"));
       else
         EXPECT_TRUE(reply.json()["config"]["dns"]["hosts"].is_array());
     }
@@ -135,16 +136,19 @@ TEST_F(FakePiholeTest, PatchRefusesInvalidHostEntriesAndChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hosts);
-    auto reply = config("PATCH", s, std::string(R"({"config": {"dns": {"hosts": )") + c.hosts + "}}}");
+    auto reply =
+        config("PATCH", s, std::string(R"({"config": {"dns": {"hosts": )") + c.hosts + "}}}");
     EXPECT_EQ(reply.status, 400);
-    EXPECT_EQ(reply.json()["error"],
-              json({{"key", "bad_request"}, {"message", "Config item is invalid"}, {"hint", c.hint}}));
+    EXPECT_EQ(
+        reply.json()["error"],
+        json({{"key", "bad_request"}, {"message", "Config item is invalid"}, {"hint", c.hint}}));
   }
   EXPECT_EQ(pihole.config(), before);
 
   // Tabs and several hosts per entry are valid.
-  EXPECT_EQ(config("PATCH", s, R"({"config": {"dns": {"hosts": ["10.0.0.1\ta.lab  b.lab"]}}})").status,
-            200);
+  EXPECT_EQ(
+      config("PATCH", s, R"({"config": {"dns": {"hosts": ["10.0.0.1\ta.lab  b.lab"]}}})").status,
+      200);
 }
 
 TEST_F(FakePiholeTest, FailNextAnswersOnceWithTheGivenStatusAndBody) {
@@ -203,7 +207,8 @@ TEST_F(FakePiholeTest, RecordsRequestsWithHeadersInArrivalOrderAndRawBodies) {
   ASSERT_NE(cookie, names.end());
   ASSERT_NE(csrf, names.end());
   EXPECT_LT(cookie, csrf);
-  EXPECT_EQ(pihole.config(), json::parse(R"({"config": {"dns": {"hosts": [], "cnameRecords": []}}})"));
+  EXPECT_EQ(pihole.config(),
+            json::parse(R"({"config": {"dns": {"hosts": [], "cnameRecords": []}}})"));
 }
 
 }  // namespace

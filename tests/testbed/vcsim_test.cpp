@@ -23,10 +23,10 @@ TEST(VcsimTest, StartsWithAnInventoryAndAnswersSoap) {
   EXPECT_EQ(vcsim.host(), vcsim.address());
   EXPECT_EQ(vcsim.username(), "admin");
 
-  auto reply = testbed::https("POST", "https://" + vcsim.host() + "/sdk",
-                              {{"Content-Type", "text/xml; charset=\"utf-8\""},
-                               {"SOAPAction", "urn:vim25/6.5"}},
-                              kRetrieveServiceContent);
+  auto reply = testbed::https(
+      "POST", "https://" + vcsim.host() + "/sdk",
+      {{"Content-Type", "text/xml; charset=\"utf-8\""}, {"SOAPAction", "urn:vim25/6.5"}},
+      kRetrieveServiceContent);
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_NE(reply.body.find("RetrieveServiceContentResponse"), std::string::npos);
   EXPECT_NE(reply.body.find("rootFolder"), std::string::npos);
@@ -34,8 +34,8 @@ TEST(VcsimTest, StartsWithAnInventoryAndAnswersSoap) {
   auto inventory = vcsim.inventory();
   std::vector<std::pair<std::string, std::string>> vms;
   for (const auto& vm : inventory.at("vms")) vms.emplace_back(vm.at("name"), vm.at("power_state"));
-  EXPECT_EQ(vms, (std::vector<std::pair<std::string, std::string>>{
-                     {"web-01", "poweredOn"}, {"db-01", "poweredOff"}}));
+  EXPECT_EQ(vms, (std::vector<std::pair<std::string, std::string>>{{"web-01", "poweredOn"},
+                                                                   {"db-01", "poweredOff"}}));
   EXPECT_EQ(vcsim.stats().at("methods").value("RetrieveServiceContent", 0), 1);
 }
 

@@ -1,17 +1,20 @@
 package main
 
 import (
+	"bytes"
+	"encoding/xml"
 	"fmt"
 	"net/http"
 
 	"github.com/vmware/govmomi/simulator"
-	"github.com/vmware/govmomi/vim25/methods"
 	"github.com/vmware/govmomi/vim25/soap"
 	"github.com/vmware/govmomi/vim25/types"
 )
 
 // pager keeps the rest of a paged property retrieval under a single-use token, for the
-// session that asked for it. Guarded by launcher.mu.
+// session that asked for it. Objects are kept as the simulator wrote them: cutting the raw
+// answer is several times cheaper than decoding and encoding tens of thousands of objects.
+// Guarded by launcher.mu.
 type pager struct {
 	next  int
 	pages map[string]*pageRest
@@ -20,13 +23,13 @@ type pager struct {
 type pageRest struct {
 	session string
 	size    int
-	objects []types.ObjectContent
+	objects [][]byte // raw <objects> elements
 }
 
 // page cuts the first page off and stores the rest under a new token when any remains.
-func (p *pager) page(session string, objects []types.ObjectContent, size int) *types.RetrieveResult {
+func (p *pager) page(session string, objects [][]byte, size int) (string, [][]byte) {
 	if size <= 0 || len(objects) <= size {
-		return &types.RetrieveResult{Objects: objects}
+		return "", objects
 	}
 	if p.pages == nil {
 		p.pages = map[string]*pageRest{}
@@ -34,7 +37,7 @@ func (p *pager) page(session string, objects []types.ObjectContent, size int) *t
 	p.next++
 	token := fmt.Sprintf("vcsim-page-%d", p.next)
 	p.pages[token] = &pageRest{session: session, size: size, objects: objects[size:]}
-	return &types.RetrieveResult{Token: token, Objects: objects[:size]}
+	return token, objects[:size]
 }
 
 // take removes a token; a token belongs to one session and serves once.
@@ -54,10 +57,70 @@ func sessionOf(r *http.Request) string {
 	return ""
 }
 
+// rawObjects returns the <objects> elements of a RetrievePropertiesEx answer as written.
+// A plain scan for the tags, nesting counted, is enough: markup characters in text are
+// escaped, so "<objects" and "</objects>" occur only as tags. An XML tokenizer took longer
+// than the simulator's whole retrieval.
+func rawObjects(body []byte) ([][]byte, error) {
+	word := []byte("objects")
+	var objects [][]byte
+	depth, start := 0, 0
+	for pos := 0; ; {
+		k := bytes.Index(body[pos:], word)
+		if k < 0 {
+			break
+		}
+		k += pos
+		pos = k + len(word)
+		if pos >= len(body) {
+			break
+		}
+		switch after := body[pos]; {
+		case k >= 1 && body[k-1] == '<' && (after == '>' || after == ' '):
+			if depth == 0 {
+				start = k - 1
+			}
+			depth++
+		case k >= 2 && body[k-2] == '<' && body[k-1] == '/' && after == '>':
+			depth--
+			if depth < 0 {
+				return nil, fmt.Errorf("unbalanced </objects> at byte %d", k)
+			}
+			if depth == 0 {
+				objects = append(objects, body[start:pos+1])
+			}
+		}
+	}
+	if depth != 0 {
+		return nil, fmt.Errorf("unclosed <objects>")
+	}
+	return objects, nil
+}
+
+// writeObjects answers a retrieval with raw objects and, when more remain, a token.
+func writeObjects(w http.ResponseWriter, response, token string, objects [][]byte) {
+	var out bytes.Buffer
+	out.WriteString(xml.Header)
+	out.WriteString(`<soapenv:Envelope xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/" ` +
+		`xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsd="http://www.w3.org/2001/XMLSchema" ` +
+		`xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><soapenv:Body><`)
+	out.WriteString(response + ` xmlns="urn:vim25"><returnval>`)
+	if token != "" {
+		out.WriteString("<token>" + token + "</token>")
+	}
+	for _, o := range objects {
+		out.Write(o)
+	}
+	out.WriteString("</returnval></" + response + "></soapenv:Body></soapenv:Envelope>")
+	w.Header().Set("Content-Type", "text/xml; charset=utf-8")
+	w.WriteHeader(http.StatusOK)
+	_, _ = w.Write(plainXSI(out.Bytes()))
+}
+
 // serveRetrieve adds what the simulator lacks to RetrievePropertiesEx: maxObjects with
 // paging, and the memory flag of snapshots.
 func (l *launcher) serveRetrieve(w http.ResponseWriter, r *http.Request, body []byte, req *types.RetrievePropertiesEx) {
-	var objects []types.ObjectContent
+	var objects [][]byte
 	switch {
 	case isMemoryQuery(req):
 		if !loggedIn(l.inner, r) {
@@ -71,22 +134,19 @@ func (l *launcher) serveRetrieve(w http.ResponseWriter, r *http.Request, body []
 			res.replay(w)
 			return
 		}
-		var decoded methods.RetrievePropertiesExBody
-		if err := decodeResult(res.body, &decoded); err != nil {
+		var err error
+		if objects, err = rawObjects(res.body); err != nil {
 			writeFault(w, "reading the simulator's answer: "+err.Error(), &types.SystemError{})
 			return
-		}
-		if decoded.Res != nil && decoded.Res.Returnval != nil {
-			objects = decoded.Res.Returnval.Objects
 		}
 	default:
 		call(l.inner, r, body).replay(w)
 		return
 	}
 	l.mu.Lock()
-	result := l.pages.page(sessionOf(r), objects, int(req.Options.MaxObjects))
+	token, page := l.pages.page(sessionOf(r), objects, int(req.Options.MaxObjects))
 	l.mu.Unlock()
-	writeResult(w, &types.RetrievePropertiesExResponse{Returnval: result})
+	writeObjects(w, "RetrievePropertiesExResponse", token, page)
 }
 
 func (l *launcher) serveContinue(w http.ResponseWriter, r *http.Request, req *types.ContinueRetrievePropertiesEx) {
@@ -96,16 +156,17 @@ func (l *launcher) serveContinue(w http.ResponseWriter, r *http.Request, req *ty
 	}
 	l.mu.Lock()
 	rest, ok := l.pages.take(sessionOf(r), req.Token)
-	var result *types.RetrieveResult
+	var token string
+	var page [][]byte
 	if ok {
-		result = l.pages.page(sessionOf(r), rest.objects, rest.size)
+		token, page = l.pages.page(sessionOf(r), rest.objects, rest.size)
 	}
 	l.mu.Unlock()
 	if !ok {
 		writeFault(w, "", &types.InvalidArgument{InvalidProperty: "token"})
 		return
 	}
-	writeResult(w, &types.ContinueRetrievePropertiesExResponse{Returnval: *result})
+	writeObjects(w, "ContinueRetrievePropertiesExResponse", token, page)
 }
 
 func (l *launcher) serveCancel(w http.ResponseWriter, r *http.Request, req *types.CancelRetrievePropertiesEx) {
@@ -142,19 +203,21 @@ func isMemoryQuery(req *types.RetrievePropertiesEx) bool {
 	return true
 }
 
-func (l *launcher) memoryObjects(req *types.RetrievePropertiesEx) []types.ObjectContent {
+func (l *launcher) memoryObjects(req *types.RetrievePropertiesEx) [][]byte {
 	l.mu.Lock()
 	defer l.mu.Unlock()
-	var objects []types.ObjectContent
+	var objects [][]byte
 	for _, spec := range req.SpecSet {
 		for _, os := range spec.ObjectSet {
 			if os.Obj.Type != "VirtualMachineSnapshot" || simulator.Map.Get(os.Obj) == nil {
 				continue
 			}
-			objects = append(objects, types.ObjectContent{
-				Obj:     os.Obj,
-				PropSet: []types.DynamicProperty{{Name: "memory", Val: l.w.memory[os.Obj]}},
-			})
+			var o bytes.Buffer
+			o.WriteString(`<objects><obj type="VirtualMachineSnapshot">`)
+			_ = xml.EscapeText(&o, []byte(os.Obj.Value))
+			fmt.Fprintf(&o, `</obj><propSet><name>memory</name><val xsi:type="xsd:boolean">%t</val></propSet></objects>`,
+				l.w.memory[os.Obj])
+			objects = append(objects, o.Bytes())
 		}
 	}
 	return objects

@@ -178,13 +178,6 @@ func writeNotAuthenticated(w http.ResponseWriter, this types.ManagedObjectRefere
 	writeFault(w, "", &types.NotAuthenticated{NoPermission: types.NoPermission{Object: this, PrivilegeId: "System.View"}})
 }
 
-// decodeResult reads the simulator's answer into a methods.*Body value.
-func decodeResult(data []byte, body interface{}) error {
-	dec := xml.NewDecoder(bytes.NewReader(data))
-	dec.TypeFunc = typeFunc
-	return dec.Decode(&soap.Envelope{Body: body})
-}
-
 // returnedTask finds the task reference in a simulator answer, if there is one.
 func returnedTask(data []byte) (types.ManagedObjectReference, bool) {
 	dec := xml.NewDecoder(bytes.NewReader(data))

@@ -1,0 +1,67 @@
+#include "terminal/interrupt.h"
+
+#include "terminal/failure.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <poll.h>
+
+namespace terminal {
+namespace {
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+
+extern "C" void on_sigint(int) { interrupted.store(true); }
+
+}  // namespace
+
+void install_interrupt_handler() {
+  struct sigaction action {};
+  action.sa_handler = on_sigint;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocked read or sleep returns with EINTR and sees the flag.
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool interrupt_requested() noexcept { return interrupted.load(); }
+
+void clear_interrupt() noexcept { interrupted.store(false); }
+
+void request_interrupt() noexcept { interrupted.store(true); }
+
+void throw_if_interrupted() {
+  if (interrupted.exchange(false)) throw Interrupted();
+}
+
+void interruptible_sleep(std::chrono::milliseconds duration) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + duration;
+  // SIGINT stays blocked except inside ppoll, so a signal that arrives between the
+  // check and the wait still ends the wait at once.
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  sigset_t during = previous;
+  sigdelset(&during, SIGINT);
+  struct Restore {
+    sigset_t* mask;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
+  } restore{&previous};
+
+  for (;;) {
+    throw_if_interrupted();
+    auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    ppoll(nullptr, 0, &ts, &during);
+  }
+}
+
+}  // namespace terminal

@@ -1,0 +1,125 @@
+// The newt dialogs driven through dialog_probe in tmux, keys in and screen out.
+#include "support/tmux.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A step: "=text" types text, "?text" waits until it shows, "!text" checks that it does
+// not show now; anything else is a tmux key name.
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::string> steps;
+  std::string expected;  // the probe's answer line
+  std::string stdin_file = {};
+  int width = 100;
+  int height = 30;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> long_list(int count) {
+  std::vector<std::string> args = {"radio", "Long", "Pick one:"};
+  for (int i = 1; i <= count; ++i) {
+    std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    args.push_back("v" + n);
+    args.push_back("Entry " + n);
+  }
+  return args;
+}
+
+std::vector<std::string> repeat(const std::string& key, int times, std::vector<std::string> then,
+                                const std::string& first) {
+  std::vector<std::string> steps = {first};
+  steps.insert(steps.end(), static_cast<std::size_t>(times), key);
+  steps.insert(steps.end(), then.begin(), then.end());
+  return steps;
+}
+
+const std::vector<std::string> abc = {"radio", "Pick", "Choose one:", "a", "Alpha", "b", "Bravo",
+                                      "c", "Charlie"};
+const std::vector<std::string> abcd = {"checkbox", "Tick", "Choose any:", "a", "Alpha", "b",
+                                       "Bravo", "c", "Charlie", "d", "Delta"};
+
+const std::vector<Case> cases = {
+    {"RadioFirstSelectedAtOpen", abc, {"?Charlie", "Enter"}, "ANSWER:a"},
+    {"RadioMoveDownEnter", abc, {"?Charlie", "Down", "Enter"}, "ANSWER:b"},
+    {"RadioOkButton", abc, {"?Charlie", "Down", "Down", "Tab", "Enter"}, "ANSWER:c"},
+    {"RadioCancelButton", abc, {"?Charlie", "Down", "Tab", "Tab", "Enter"}, "CANCELLED"},
+    {"RadioEscape", abc, {"?Charlie", "Escape"}, "CANCELLED"},
+    {"RadioCtrlC", abc, {"?Charlie", "C-c"}, "INTERRUPTED"},
+    // Ticked c before a: the answer still comes in list order.
+    {"CheckboxTickTwo", abcd,
+     {"?Delta", "Down", "Down", "Space", "?[*] Charlie", "Up", "Up", "Up", "Space", "?[*] Alpha",
+      "Tab", "Enter"},
+     "ANSWER:a|c"},
+    {"CheckboxNothingTicked", abcd, {"?Delta", "Enter"}, "ANSWER:"},
+    {"CheckboxEscape", abcd, {"?Delta", "Space", "Escape"}, "CANCELLED"},
+    {"CheckboxCtrlC", abcd, {"?Delta", "C-c"}, "INTERRUPTED"},
+    {"TextEditDefault", {"text", "Snapshot Name", "Enter snapshot name:", "Snap-1"},
+     {"?Snap-1", "BSpace", "=2 b", "?Snap-2 b", "Enter"}, "ANSWER:Snap-2 b"},
+    {"TextEmpty", {"text", "Name", "Enter a name:"}, {"?Enter a name:", "Enter"}, "ANSWER:"},
+    {"TextEscape", {"text", "Name", "Enter a name:", "x"}, {"?Enter a name:", "Escape"},
+     "CANCELLED"},
+    {"TextMasked", {"masked", "Password", "Enter password:"},
+     {"?Enter password:", "=s3cr#t", "?******_", "!s3cr#t", "Enter"}, "ANSWER:s3cr#t"},
+    {"PromptMasked", {"prompt", "Valult root token : "},
+     {"?Valult root token :", "=tok en", "!tok en", "Enter"}, "ANSWER:tok en"},
+    {"PromptEmptyLine", {"prompt", "Token: "}, {"?Token:", "Enter"}, "ANSWER:"},
+    {"PromptCtrlC", {"prompt", "Token: "}, {"?Token:", "=abc", "C-c"}, "INTERRUPTED"},
+    {"PromptEndOfInput", {"prompt", "Token: "}, {}, "FAILURE:End of input at the prompt",
+     "/dev/null"},
+    {"LongListScrolls", long_list(60),
+     repeat("Down", 39, {"?Entry 40", "!Entry 60", "?Cancel", "Enter"}, "?Entry 01"), "ANSWER:v40"},
+    {"LongListFitsSmallTerminal", long_list(60),
+     repeat("Down", 39, {"?Entry 40", "?Cancel", "Enter"}, "?Entry 01"), "ANSWER:v40", {}, 50, 14},
+    {"LabelsShownAsGiven",
+     {"radio", "<blue>Title</blue>", "Text {} <b>", "x", "<red>Zürich ✓ 東京</red> & {}", "y",
+      "plain"},
+     {"?<red>Zürich ✓ 東京</red> & {}", "?<blue>Title</blue>", "?Text {} <b>", "Enter"},
+     "ANSWER:x"},
+    {"NoTerminal", abc, {}, "FAILURE:Cannot show a dialog: standard input is not a terminal",
+     "/dev/null"},
+};
+
+class NewtDialog : public testing::TestWithParam<Case> {};
+
+TEST_P(NewtDialog, AnswersAsDriven) {
+  const Case& c = GetParam();
+  tmux::Options options;
+  options.argv = {DIALOG_PROBE};
+  options.argv.insert(options.argv.end(), c.args.begin(), c.args.end());
+  options.width = c.width;
+  options.height = c.height;
+  options.stdin_file = c.stdin_file;
+  tmux::Session session(options);
+
+  for (const auto& step : c.steps) {
+    if (step[0] == '=') {
+      session.type(step.substr(1));
+    } else if (step[0] == '?') {
+      session.wait_for(step.substr(1));
+    } else if (step[0] == '!' && step.size() > 1) {
+      EXPECT_EQ(session.screen().find(step.substr(1)), std::string::npos)
+          << step.substr(1) << " is shown:\n" << session.screen();
+    } else {
+      session.key(step);
+    }
+  }
+  std::string screen = session.wait_for("PROBE DONE");
+  // The screen is restored: what was printed before the dialog is still there.
+  std::size_t start = screen.find("PROBE START\n");
+  std::size_t answer = screen.find("\n" + c.expected + "\nPROBE DONE");
+  EXPECT_TRUE(start != std::string::npos && answer != std::string::npos && start < answer)
+      << "expected " << c.expected << " after PROBE START; the screen:\n" << screen;
+  EXPECT_EQ(session.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Probe, NewtDialog, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "support/tmux.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tmux {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string shell_quote(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+struct Run {
+  int status;
+  std::string out;
+};
+
+// Runs a program with its standard output (and error) captured; no shell involved.
+Run run(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+  // tmux refuses some commands when it believes it runs inside another tmux.
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "TMUX=", 5) != 0 && std::strncmp(*e, "TMUX_PANE=", 10) != 0) {
+      env_strings.emplace_back(*e);
+    }
+  }
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (auto& s : args) argp.push_back(s.data());
+  argp.push_back(nullptr);
+
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+  }
+  Run result{0, {}};
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      result.out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string unique_socket() {
+  static std::atomic<int> counter{0};
+  return "vcsm-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+std::string trim_screen(const std::string& raw) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    std::size_t end = raw.find('\n', start);
+    if (end == std::string::npos) end = raw.size();
+    std::string line = raw.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+Session::Session(const Options& options) : socket_(unique_socket()), target_("main") {
+  if (options.argv.empty()) throw std::invalid_argument("tmux::Session needs a command");
+  char dir_template[] = "/tmp/vcsm-tmux-XXXXXX";
+  if (mkdtemp(dir_template) == nullptr) {
+    throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  }
+  dir_ = dir_template;
+  status_file_ = dir_ + "/status";
+  // The shell writes the status (tmux's own pane status proved unreliable); its trap
+  // keeps it alive when Ctrl-C reaches the whole foreground group.
+  std::string script = "trap : INT; env -i PATH=" + shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
+                       " HOME=" + shell_quote(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") +
+                       " LANG=C.UTF-8 \"TERM=$TERM\"";
+  for (const auto& [name, value] : options.env) script += " " + shell_quote(name + "=" + value);
+  for (const auto& arg : options.argv) script += " " + shell_quote(arg);
+  if (!options.stdin_file.empty()) script += " < " + shell_quote(options.stdin_file);
+  // The shell then stays, since tmux scrolls the screen of a dead pane by a line.
+  script += "; echo $? > " + shell_quote(status_file_) + "; exec sleep infinity";
+
+  std::vector<std::string> args = {"start-server", ";", "set-option", "-g", "remain-on-exit", "on",
+                                   ";", "new-session", "-d", "-s", target_,
+                                   "-x", std::to_string(options.width),
+                                   "-y", std::to_string(options.height)};
+  if (!options.cwd.empty()) {
+    args.insert(args.end(), {"-c", options.cwd});
+  }
+  args.insert(args.end(), {"/bin/sh", "-c", script});
+  try {
+    tmux(args);
+  } catch (...) {
+    tmux({"kill-server"}, false);
+    rmdir(dir_.c_str());
+    throw;
+  }
+}
+
+Session::~Session() {
+  tmux({"kill-server"}, false);
+  std::remove(status_file_.c_str());
+  rmdir(dir_.c_str());
+}
+
+std::string Session::tmux(const std::vector<std::string>& args, bool check) const {
+  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Run r = run(argv);
+  if (check && r.status != 0) {
+    throw std::runtime_error("tmux " + args.front() + " failed (" + std::to_string(r.status) +
+                             "): " + r.out);
+  }
+  return r.out;
+}
+
+void Session::type(const std::string& text) { tmux({"send-keys", "-t", target_, "-l", text}); }
+
+void Session::keys(std::initializer_list<std::string> names) {
+  std::vector<std::string> args = {"send-keys", "-t", target_};
+  args.insert(args.end(), names.begin(), names.end());
+  tmux(args);
+}
+
+std::string Session::screen() const {
+  return trim_screen(tmux({"capture-pane", "-p", "-t", target_}));
+}
+
+namespace {
+
+template <typename Done>
+std::string poll_screen(const Session& session, std::chrono::milliseconds timeout,
+                        const std::string& what, Done done) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    std::string shown = session.screen();
+    if (done(shown)) return shown;
+    if (Clock::now() >= deadline) {
+      throw Timeout("timed out waiting for " + what + "; the screen:\n" + shown);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+std::string Session::wait_for(const std::string& text, std::chrono::milliseconds timeout) const {
+  return poll_screen(*this, timeout, "\"" + text + "\" to show",
+                     [&](const std::string& s) { return s.find(text) != std::string::npos; });
+}
+
+std::string Session::wait_gone(const std::string& text, std::chrono::milliseconds timeout) const {
+  return poll_screen(*this, timeout, "\"" + text + "\" to go",
+                     [&](const std::string& s) { return s.find(text) == std::string::npos; });
+}
+
+std::optional<int> Session::exit_status() const {
+  std::ifstream file(status_file_);
+  int status = -1;
+  // The shell writes the number and a newline; a half-written file reads as not yet.
+  std::string line;
+  if (!std::getline(file, line) || file.eof()) return std::nullopt;
+  status = std::atoi(line.c_str());
+  return status;
+}
+
+int Session::wait_exit(std::chrono::milliseconds timeout) const {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (auto status = exit_status()) return *status;
+    if (Clock::now() >= deadline) {
+      throw Timeout("timed out waiting for the command to end; the screen:\n" + screen());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace tmux

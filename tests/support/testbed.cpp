@@ -89,9 +89,24 @@ struct CertDir {
   }
 };
 
+// Removes certificate directories left by test processes that were killed before their
+// clean-up ran; the owner's pid is part of the name.
+void sweep_stale_cert_dirs() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_root(), ec)) {
+    std::string name = entry.path().filename().string();
+    const std::string prefix = "vcsm-certs-";
+    if (name.rfind(prefix, 0) != 0) continue;
+    pid_t owner = static_cast<pid_t>(std::strtol(name.c_str() + prefix.size(), nullptr, 10));
+    if (owner > 0 && kill(owner, 0) < 0 && errno == ESRCH)
+      std::filesystem::remove_all(entry.path(), ec);
+  }
+}
+
 CertDir make_cert_dir() {
+  sweep_stale_cert_dirs();
   CertDir made;
-  std::string dir = temp_root() + "/vcsm-certs-XXXXXX";
+  std::string dir = temp_root() + "/vcsm-certs-" + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(dir.data()))
     throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
   made.certs = {dir, dir + "/ca.pem", dir + "/server.pem", dir + "/server-key.pem"};

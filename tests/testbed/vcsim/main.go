@@ -109,6 +109,8 @@ func run(inventoryPath, certFile, keyFile, listen string) error {
 	srv := &http.Server{
 		Handler:  l.routes(),
 		ErrorLog: log.New(io.Discard, "", 0), // clients that drop connections are no news
+		// HTTP/1.1 only, as vCenter's SOAP endpoint.
+		TLSNextProto: map[string]func(*http.Server, *tls.Conn, http.Handler){},
 		TLSConfig: &tls.Config{
 			Certificates: []tls.Certificate{pair},
 			MinVersion:   tls.VersionTLS12,

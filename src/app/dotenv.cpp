@@ -1,0 +1,221 @@
+#include "app/dotenv.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "app/diagnostic_log.h"
+
+namespace app {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// A cursor over the text that counts lines as it goes.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {
+    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;  // UTF-8 byte order mark
+  }
+  bool done() const { return pos_ >= text_.size(); }
+  char peek() const { return done() ? '\0' : text_[pos_]; }
+  char take() {
+    const char c = text_[pos_++];
+    if (c == '\n') ++line_;
+    return c;
+  }
+  int line() const { return line_; }
+  void skip_blanks() {
+    while (!done() && is_blank(peek())) take();
+  }
+  bool at_line_end() const { return done() || peek() == '\n'; }
+  void skip_line() {
+    while (!done() && take() != '\n') {
+    }
+  }
+  // Moves back to the start of the given line (used after an unterminated quote).
+  void restart_after_line(std::size_t line_start_pos, int line) {
+    pos_ = line_start_pos;
+    line_ = line;
+    skip_line();
+  }
+  std::size_t pos() const { return pos_; }
+  bool starts_with(std::string_view s) const { return text_.substr(pos_).starts_with(s); }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+};
+
+// After a value: blanks, then an optional comment, then the end of the line.
+bool finish_line(Reader& in) {
+  in.skip_blanks();
+  if (in.peek() == '#') {
+    in.skip_line();
+    return true;
+  }
+  if (!in.at_line_end()) return false;
+  if (!in.done()) in.take();
+  return true;
+}
+
+std::optional<std::string> read_single_quoted(Reader& in) {
+  in.take();
+  std::string value;
+  while (!in.done()) {
+    const char c = in.take();
+    if (c == '\'') return value;
+    value += c;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_double_quoted(Reader& in) {
+  in.take();
+  std::string value;
+  while (!in.done()) {
+    const char c = in.take();
+    if (c == '"') return value;
+    if (c == '\\' && !in.done()) {
+      const char e = in.take();
+      switch (e) {
+        case 'n': value += '\n'; break;
+        case 't': value += '\t'; break;
+        case 'r': value += '\r'; break;
+        case '"':
+        case '\\':
+        case '$':
+        case '\'': value += e; break;
+        default:
+          value += '\\';
+          value += e;
+      }
+      continue;
+    }
+    value += c;
+  }
+  return std::nullopt;
+}
+
+std::string read_unquoted(Reader& in) {
+  std::string value;
+  while (!in.at_line_end()) {
+    const char c = in.peek();
+    if (c == '#' && (value.empty() || is_blank(value.back()))) break;  // comment
+    value += in.take();
+  }
+  while (!value.empty() && is_blank(value.back())) value.pop_back();
+  return value;
+}
+
+bool is_key_char(char c) { return !is_blank(c) && c != '=' && c != '\n' && c != '#' && c != '\0'; }
+
+}  // namespace
+
+DotenvContent parse_dotenv(std::string_view text) {
+  DotenvContent content;
+  Reader in(text);
+  while (!in.done()) {
+    const std::size_t start_pos = in.pos();
+    const int start_line = in.line();
+    auto bad = [&] {
+      content.bad_lines.push_back(start_line);
+      in.restart_after_line(start_pos, start_line);
+    };
+
+    in.skip_blanks();
+    if (in.at_line_end() || in.peek() == '#') {
+      in.skip_line();
+      continue;
+    }
+    if (in.starts_with("export") ) {
+      // "export" only counts as a keyword when a blank follows it.
+      Reader probe = in;
+      for (int i = 0; i < 6; ++i) probe.take();
+      if (!probe.done() && is_blank(probe.peek())) {
+        in = probe;
+        in.skip_blanks();
+      }
+    }
+    std::string key;
+    while (!in.done() && is_key_char(in.peek())) key += in.take();
+    if (key.empty()) {
+      bad();
+      continue;
+    }
+    in.skip_blanks();
+    if (in.at_line_end()) {  // a bare key: nothing to set
+      if (!in.done()) in.take();
+      continue;
+    }
+    if (in.peek() != '=') {
+      bad();
+      continue;
+    }
+    in.take();
+    in.skip_blanks();
+
+    std::optional<std::string> value;
+    if (in.peek() == '\'') {
+      value = read_single_quoted(in);
+    } else if (in.peek() == '"') {
+      value = read_double_quoted(in);
+    } else {
+      value = read_unquoted(in);
+    }
+    if (!value || !finish_line(in)) {
+      bad();
+      continue;
+    }
+    content.entries.emplace_back(std::move(key), std::move(*value));
+  }
+  return content;
+}
+
+std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& start) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::absolute(start, ec);
+  if (ec) return std::nullopt;
+  while (true) {
+    const std::filesystem::path candidate = dir / ".env";
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    const std::filesystem::path parent = dir.parent_path();
+    if (parent.empty() || parent == dir) return std::nullopt;
+    dir = parent;
+  }
+}
+
+void load_dotenv(const std::filesystem::path& start) {
+  const auto file = find_dotenv(start);
+  if (!file) return;
+  std::ifstream in(*file, std::ios::binary);
+  if (!in) {
+    log_record(LogLevel::warning, "Could not read " + file->string());
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const DotenvContent content = parse_dotenv(text.str());
+  for (const int line : content.bad_lines) {
+    log_record(LogLevel::warning,
+               "Could not parse statement starting at line " + std::to_string(line) + " of " +
+                   file->string());
+  }
+  // The last assignment in the file counts; the environment keeps what it already holds.
+  std::map<std::string, std::string> last;
+  for (const auto& [key, value] : content.entries) last[key] = value;
+  for (const auto& [key, value] : last) ::setenv(key.c_str(), value.c_str(), /*overwrite=*/0);
+}
+
+void load_dotenv() {
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) return;
+  load_dotenv(cwd);
+}
+
+}  // namespace app

@@ -1,0 +1,57 @@
+#include "app/main_interactive.h"
+
+#include <cstdlib>
+
+#include "app/operation_loop.h"
+#include "terminal/failure.h"
+#include "terminal/interrupt.h"
+#include "vault/secrets.h"
+#include "vault/vault_client.h"
+#include "vcenter/snapshot_manager.h"
+
+namespace app {
+
+std::string vcenter_host_from(const char* env_value) {
+  if (env_value == nullptr || *env_value == '\0') return std::string(default_vcenter_host);
+  return env_value;
+}
+
+void main_interactive(vcenter::Args& args, terminal::Dialogs& dialogs, terminal::Console& console,
+                      RunSettings settings) {
+  std::unique_ptr<vault::VaultClient> vault_client = vault::setup_vault(dialogs, console);
+  const std::string host = vcenter_host_from(std::getenv("VCENTER_HOST"));
+  const std::string user = vault::get_secret(*vault_client, "vmware/vcenter", "username");
+  const std::string password = vault::get_secret(*vault_client, "vmware/vcenter", "password");
+  if (host.empty() || user.empty() || password.empty()) {
+    console.styled("<red>Error: Missing required environment variables</red>");
+    console.styled(
+        "<yellow>Please set VCENTER_HOST, VCENTER_USER, and VCENTER_PASSWORD in your .env "
+        "file</yellow>");
+    return;
+  }
+
+  vcenter::VCenterSnapshotManager manager(host, user, password, &args, 443,
+                                          vcenter::ManagerSettings{settings.task_poll_interval,
+                                                                   &console});
+  if (!manager.connect()) return;
+
+  try {
+    console.styled("<blue>=== vCenter Snapshot Manager ===</blue>");
+    console.styled("<blue>================================</blue>");
+    OperationContext context{manager, *vault_client, dialogs};
+    run_operation_loop(context, console);
+  } catch (const terminal::Interrupted&) {
+    // The interrupt has been taken; let the log-out run before it reaches the handler.
+    terminal::clear_interrupt();
+    manager.disconnect();
+    throw;
+  } catch (...) {
+    // Close the session before the failure or interrupt reaches the top-level handler; a
+    // failing disconnect replaces what was on its way.
+    manager.disconnect();
+    throw;
+  }
+  manager.disconnect();
+}
+
+}  // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+// The command line: parsed into vcenter::Args, or into the decision to end the process
+// (help: status 0; a command-line error: status 2) together with what to print.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "vcenter/args.h"
+
+namespace app {
+
+struct OptionsExit {
+  int status = 0;
+  std::string out;  // for standard output (the help)
+  std::string err;  // for standard error (usage and the error)
+};
+
+using OptionsOutcome = std::variant<vcenter::Args, OptionsExit>;
+
+// `argv` as main received it, argv[0] being the program's name.
+OptionsOutcome parse_options(const std::vector<std::string>& argv);
+
+std::string usage_line(const std::string& program);
+std::string help_text(const std::string& program);
+
+}  // namespace app

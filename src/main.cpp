@@ -1,0 +1,33 @@
+// vcsm: snapshots, power and DNS records of a vSphere installation, from the terminal.
+#include <iostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/diagnostic_log.h"
+#include "app/dotenv.h"
+#include "app/main_interactive.h"
+#include "app/options.h"
+#include "app/top_level_handler.h"
+#include "terminal/console.h"
+#include "terminal/interrupt.h"
+#include "terminal/newt_dialogs.h"
+
+int main(int argc, char** argv) {
+  terminal::install_interrupt_handler();
+  app::setup_diagnostic_log(std::cerr);
+  app::load_dotenv();
+
+  auto outcome = app::parse_options(std::vector<std::string>(argv, argv + argc));
+  if (auto* exit = std::get_if<app::OptionsExit>(&outcome)) {
+    std::cout << exit->out << std::flush;
+    std::cerr << exit->err << std::flush;
+    return exit->status;
+  }
+  vcenter::Args& args = std::get<vcenter::Args>(outcome);
+
+  terminal::NewtDialogs dialogs;
+  terminal::Console& console = terminal::Console::standard();
+  return app::run_with_top_level_handler(
+      [&] { app::main_interactive(args, dialogs, console); }, console, std::cerr);
+}

@@ -1,0 +1,105 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ArgsCase {
+  std::vector<std::string> argv;
+  std::optional<std::string> action;
+  bool confirm = false;
+  bool once = false;
+  bool print_command = false;
+  bool launcher = false;
+};
+
+TEST(Options, AcceptedCommandLines) {
+  const std::vector<ArgsCase> cases = {
+      {{"vcsm"}, std::nullopt},
+      {{"vcsm", "--action=list"}, "list"},
+      {{"vcsm", "--action", "list"}, "list"},
+      {{"vcsm", "-a", "quit"}, "quit"},
+      {{"vcsm", "-aquit"}, "quit"},
+      {{"vcsm", "--action="}, ""},
+      {{"vcsm", "--action", ""}, ""},
+      {{"vcsm", "--act", "list"}, "list"},                     // unique prefix
+      {{"vcsm", "-a", "list", "--action=restore"}, "restore"},  // the last one counts
+      {{"vcsm", "-a", "--once"}, "--once"},                     // a value, not an option
+      {{"vcsm", "--confirm", "--once", "--print-command", "-L"}, std::nullopt, true, true, true, true},
+      {{"vcsm", "--print", "--conf", "--launcher"}, std::nullopt, true, false, true, true},
+      {{"vcsm", "--once", "--", }, std::nullopt, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.argv));
+    const auto outcome = app::parse_options(c.argv);
+    ASSERT_TRUE(std::holds_alternative<vcenter::Args>(outcome));
+    const auto& args = std::get<vcenter::Args>(outcome);
+    EXPECT_EQ(args.action, c.action);
+    EXPECT_EQ(args.confirm, c.confirm);
+    EXPECT_EQ(args.once, c.once);
+    EXPECT_EQ(args.print_command, c.print_command);
+    EXPECT_EQ(args.launcher, c.launcher);
+  }
+}
+
+struct ExitCase {
+  std::vector<std::string> argv;
+  int status;
+  std::string err_contains;  // empty: help on standard output, nothing on standard error
+};
+
+TEST(Options, HelpAndCommandLineErrorsEndTheProcess) {
+  const std::vector<ExitCase> cases = {
+      {{"vcsm", "-h"}, 0, ""},
+      {{"vcsm", "--help"}, 0, ""},
+      {{"vcsm", "--he"}, 0, ""},
+      {{"vcsm", "-a", "list", "--help", "--bogus"}, 0, ""},  // help stops the parse
+      {{"vcsm", "--bogus"}, 2, "unrecognized arguments: --bogus"},
+      {{"vcsm", "-x"}, 2, "unrecognized arguments: -x"},
+      {{"vcsm", "list"}, 2, "unrecognized arguments: list"},
+      {{"vcsm", "--once", "list", "restore"}, 2, "unrecognized arguments: list restore"},
+      {{"vcsm", "--", "list"}, 2, "unrecognized arguments: list"},
+      {{"vcsm", "--action"}, 2, "argument -a/--action: expected one argument"},
+      {{"vcsm", "-a"}, 2, "argument -a/--action: expected one argument"},
+      {{"vcsm", "--once=yes"}, 2, "--once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.argv));
+    const auto outcome = app::parse_options(c.argv);
+    ASSERT_TRUE(std::holds_alternative<app::OptionsExit>(outcome));
+    const auto& exit = std::get<app::OptionsExit>(outcome);
+    EXPECT_EQ(exit.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(exit.out, app::help_text("vcsm"));
+      EXPECT_EQ(exit.err, "");
+    } else {
+      EXPECT_EQ(exit.out, "");
+      EXPECT_TRUE(exit.err.starts_with(app::usage_line("vcsm"))) << exit.err;
+      EXPECT_NE(exit.err.find(c.err_contains), std::string::npos) << exit.err;
+    }
+  }
+}
+
+TEST(Options, ParsingTwiceStartsAfresh) {
+  // getopt keeps state in globals: an error in one parse must not leak into the next.
+  (void)app::parse_options({"vcsm", "-L", "--bogus"});
+  const auto outcome = app::parse_options({"vcsm", "-a", "list"});
+  ASSERT_TRUE(std::holds_alternative<vcenter::Args>(outcome));
+  EXPECT_EQ(std::get<vcenter::Args>(outcome).action, "list");
+  EXPECT_FALSE(std::get<vcenter::Args>(outcome).launcher);
+}
+
+TEST(Options, HelpListsTheDescriptionAndOptionTexts) {
+  const std::string help = app::help_text("vcsm");
+  for (const char* text : {"Velkorin helper - use env vars or pass credentials.",
+                           "Action to perform", "--confirm             Autoapprove",
+                           "Executed by launcher", "-L, --launcher", "--once", "--print-command"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace

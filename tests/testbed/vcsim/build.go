@@ -6,9 +6,6 @@ import (
 	"net/url"
 	"os"
 	"strings"
-	"time"
-
-	"github.com/google/uuid"
 
 	"github.com/vmware/govmomi/find"
 	"github.com/vmware/govmomi/object"
@@ -22,13 +19,11 @@ const datastoreName = "LocalDS_0"
 
 // world is the simulator built from an inventory, with the launcher's own records.
 type world struct {
-	model   *simulator.Model
 	service *simulator.Service
-	dsDir   string
-	vms     []*vmEntry
-	hosts   []*hostEntry
+	vms     []*vmEntry   // inventory order
+	hosts   []*hostEntry // inventory order; state guarded by launcher.mu
 	vmByRef map[types.ManagedObjectReference]*vmEntry
-	memory  map[types.ManagedObjectReference]bool // snapshot -> taken with memory
+	memory  map[types.ManagedObjectReference]bool // snapshot -> taken with memory; guarded by launcher.mu
 }
 
 type vmEntry struct {
@@ -55,7 +50,6 @@ func buildWorld(inv *Inventory, onExit func(func())) (*world, error) {
 		return nil, err
 	}
 	w := &world{
-		model:   m,
 		service: m.Service,
 		vmByRef: map[types.ManagedObjectReference]*vmEntry{},
 		memory:  map[types.ManagedObjectReference]bool{},
@@ -213,48 +207,6 @@ func (w *world) add(vm *simulator.VirtualMachine, spec *VMSpec) {
 	shape(vm, spec, entry.guest)
 	w.vms = append(w.vms, entry)
 	w.vmByRef[vm.Self] = entry
-}
-
-// cloneVM copies a VM in memory, on the same host and datastore, into a folder. The
-// simulator's own creation writes several files per VM, far too slow for the tens of
-// thousands that benchmarks ask for. The copy's files point at a directory that does not
-// exist, so that destroying it cannot touch the original's.
-func cloneVM(tmpl *simulator.VirtualMachine, folderRef types.ManagedObjectReference, i int) *simulator.VirtualMachine {
-	vm := new(simulator.VirtualMachine)
-	*vm = *tmpl
-	simulator.Map.NewEntity(vm)
-
-	dir := fmt.Sprintf("[%s] vcsim-clone-%d", datastoreName, i)
-	cfg := *tmpl.Config
-	files := cfg.Files
-	files.VmPathName = dir + "/vm.vmx"
-	files.SnapshotDirectory, files.SuspendDirectory, files.LogDirectory = dir, dir, dir
-	cfg.Files = files
-	id := uuid.NewSHA1(uuid.NameSpaceOID, []byte(dir)).String()
-	cfg.Uuid, cfg.InstanceUuid = id, id
-	cfg.Hardware.Device = append([]types.BaseVirtualDevice(nil), tmpl.Config.Hardware.Device...)
-	vm.Config = &cfg
-	vm.Snapshot, vm.RootSnapshot = nil, nil
-	vm.Layout = &types.VirtualMachineFileLayout{}
-	vm.LayoutEx = &types.VirtualMachineFileLayoutEx{Timestamp: time.Now()}
-	vm.Storage = &types.VirtualMachineStorageInfo{Timestamp: time.Now()}
-	vm.Summary.Vm = &vm.Self
-	vm.Summary.Config.VmPathName = files.VmPathName
-	vm.Summary.Config.Uuid, vm.Summary.Config.InstanceUuid = id, id
-	vm.Summary.Storage = &types.VirtualMachineStorageSummary{Timestamp: time.Now()}
-
-	folder := simulator.Map.Get(folderRef).(*simulator.Folder)
-	folder.ChildEntity = append(folder.ChildEntity, vm.Self)
-	simulator.Map.PutEntity(folder, vm)
-	host := simulator.Map.Get(*vm.Runtime.Host).(*simulator.HostSystem)
-	host.Vm = append(host.Vm, vm.Self)
-	for _, ds := range vm.Datastore {
-		d := simulator.Map.Get(ds).(*simulator.Datastore)
-		d.Vm = append(d.Vm, vm.Self)
-	}
-	pool := simulator.Map.Get(*vm.ResourcePool).(*simulator.ResourcePool)
-	pool.Vm = append(pool.Vm, vm.Self)
-	return vm
 }
 
 func guestOf(spec *VMSpec) types.GuestInfo {

@@ -3,6 +3,7 @@ package main
 import (
 	"encoding/json"
 	"net/http"
+	"strings"
 	"time"
 
 	"github.com/vmware/govmomi/simulator"
@@ -12,8 +13,8 @@ import (
 // controlHandler serves the test bed's own endpoints under /_testbed/.
 func (l *launcher) controlHandler() http.Handler {
 	mux := http.NewServeMux()
-	mux.HandleFunc("/_testbed/fail-task", l.postRule(&l.failing))
-	mux.HandleFunc("/_testbed/refuse", l.postRule(&l.refusing))
+	mux.HandleFunc("/_testbed/fail-task", l.postRule(&l.failing, true))
+	mux.HandleFunc("/_testbed/refuse", l.postRule(&l.refusing, false))
 	mux.HandleFunc("/_testbed/task-delay", l.postDelay)
 	mux.HandleFunc("/_testbed/inventory", l.getInventory)
 	mux.HandleFunc("/_testbed/stats", l.getStats)
@@ -44,7 +45,7 @@ func decodeJSON(w http.ResponseWriter, r *http.Request, v interface{}) bool {
 	return true
 }
 
-func (l *launcher) postRule(rules *[]rule) http.HandlerFunc {
+func (l *launcher) postRule(rules *[]rule, tasksOnly bool) http.HandlerFunc {
 	return func(w http.ResponseWriter, r *http.Request) {
 		var rl rule
 		if !decodeJSON(w, r, &rl) {
@@ -52,6 +53,10 @@ func (l *launcher) postRule(rules *[]rule) http.HandlerFunc {
 		}
 		if rl.Method == "" || rl.Object == "" || rl.Fault == "" {
 			writeError(w, http.StatusBadRequest, "method, object and fault are required")
+			return
+		}
+		if tasksOnly && !strings.HasSuffix(rl.Method, "_Task") {
+			writeError(w, http.StatusBadRequest, rl.Method+" makes no task")
 			return
 		}
 		if rl.Type != "" && refusalFault(rl.Type) == nil {

@@ -390,6 +390,7 @@ func TestFailTaskAndRefuse(t *testing.T) {
 		{Method: "PowerOnVM_Task", Object: "nope", Fault: "x"},
 		{Method: "PowerOnVM_Task", Object: "web-01"},
 		{Method: "PowerOnVM_Task", Object: "web-01", Fault: "x", Type: "VirtualMachine"},
+		{Method: "ShutdownGuest", Object: "web-01", Fault: "x"},
 	} {
 		if code, _ := control(t, "POST", "/_testbed/fail-task", bad); code/100 != 4 {
 			t.Errorf("fail-task %+v accepted with %d", bad, code)

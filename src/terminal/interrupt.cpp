@@ -2,6 +2,7 @@
 
 #include "terminal/failure.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -58,7 +59,10 @@ void interruptible_sleep(std::chrono::milliseconds duration) {
     throw_if_interrupted();
     auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return;
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    // In slices: a SIGINT taken by another thread (a resolver thread of libcurl, say)
+    // does not end this ppoll, but the next slice sees the flag.
+    auto ns = std::min<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(),
+                                  100'000'000);
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     ppoll(nullptr, 0, &ts, &during);
   }

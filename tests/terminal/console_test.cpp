@@ -1,0 +1,90 @@
+#include "terminal/console.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+struct RenderCase {
+  const char* name;
+  std::string markup;
+  std::vector<std::string> values;
+  bool colour;
+  std::string expected;
+};
+
+const std::string red = "\x1b[31m", green = "\x1b[32m", yellow = "\x1b[33m", blue = "\x1b[34m",
+                  cyan = "\x1b[36m", reset = "\x1b[0m";
+
+const std::vector<RenderCase> render_cases = {
+    {"tags become colours", "<red>Error: </red><yellow>{}</yellow>", {"boom"}, true,
+     red + "Error: " + reset + yellow + "boom" + reset + reset},
+    {"tags vanish without colour", "<red>Error: </red><yellow>{}</yellow>", {"boom"}, false,
+     "Error: boom"},
+    {"text outside tags, reset at the end", "Selected: {}", {"x"}, true, "Selected: x" + reset},
+    {"nested tags restore the outer colour", "<blue>a<green>b</green>c</blue>", {}, true,
+     blue + "a" + green + "b" + reset + blue + "c" + reset + reset},
+    {"adjacent tags", "<green>{}</green><cyan>{}</cyan>", {"1", "2"}, true,
+     green + "1" + reset + cyan + "2" + reset + reset},
+    {"placeholders filled in order", "{} of {}", {"3", "4"}, false, "3 of 4"},
+    {"a missing value leaves the placeholder", "{} and {}", {"a"}, false, "a and {}"},
+    {"markup in values is literal", "<cyan>{}</cyan> {}", {"<red>x</red> {}", "y"}, true,
+     cyan + "<red>x</red> {}" + reset + " y" + reset},
+    {"a closing tag in a value closes nothing", "<red>{}</red>", {"</red>after"}, false,
+     "</red>after"},
+    {"unknown and broken tags are text", "<b>x</b> <red y", {}, false, "<b>x</b> <red y"},
+    {"a stray closing tag is dropped", "a</green>b", {}, false, "ab"},
+    {"escape sequence in a value", "{}", {"a\x1b[31mb"}, false, "a\\x1b[31mb"},
+    {"C0 but tab, and DEL", "{}", {std::string("\x07\x7f\tt\n\r\0z", 8)}, false,
+     "\\x07\\x7f\tt\\x0a\\x0d\\x00z"},
+    {"C1 controls in UTF-8 form", "{}", {"\xc2\x9b" "31m\xc2\x85"}, false, "\\x9b31m\\x85"},
+    {"valid UTF-8 untouched", "{}", {"Zürich 東京 ✓ 😀 \xc2\xa0"}, false,
+     "Zürich 東京 ✓ 😀 \xc2\xa0"},
+    {"invalid bytes shown as hex", "{}", {"a\xff\xc3 \xc0\xaf \xed\xa0\x80 \xe2\x82"}, false,
+     "a\\xff\\xc3 \\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x82"},
+};
+
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
+
+class Render : public testing::TestWithParam<RenderCase> {};
+
+TEST_P(Render, Renders) {
+  const auto& c = GetParam();
+  EXPECT_EQ(terminal::render_markup(c.markup, c.values, c.colour), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Markup, Render, testing::ValuesIn(render_cases),
+                         [](const testing::TestParamInfo<RenderCase>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           }
+                           return name;
+                         });
+
+// Counts flushes, so a test can see that each line is flushed.
+class CountingBuf : public std::stringbuf {
+ public:
+  int syncs = 0;
+
+ protected:
+  int sync() override {
+    ++syncs;
+    return std::stringbuf::sync();
+  }
+};
+
+TEST(Console, WritesLinesAndFlushesEach) {
+  CountingBuf buf;
+  std::ostream out(&buf);
+  terminal::Console console(out, /*colour=*/true);
+  console.styled("<green>{}</green> VM(s) in {}", 3, std::string("<b>"));
+  EXPECT_EQ(buf.syncs, 1);
+  console.plain("<red>raw</red>\x1b[2J");
+  EXPECT_EQ(buf.syncs, 2);
+  EXPECT_EQ(buf.str(), green + "3" + reset + " VM(s) in <b>" + reset + "\n" +
+                           "<red>raw</red>\\x1b[2J\n");
+}
+
+}  // namespace

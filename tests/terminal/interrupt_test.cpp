@@ -1,0 +1,51 @@
+#include "terminal/interrupt.h"
+
+#include "terminal/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Interrupt, FlagIsTakenOnce) {
+  terminal::clear_interrupt();
+  EXPECT_NO_THROW(terminal::throw_if_interrupted());
+  terminal::request_interrupt();
+  EXPECT_TRUE(terminal::interrupt_requested());
+  EXPECT_THROW(terminal::throw_if_interrupted(), terminal::Interrupted);
+  EXPECT_FALSE(terminal::interrupt_requested());
+  EXPECT_NO_THROW(terminal::throw_if_interrupted());
+}
+
+TEST(Interrupt, SleepEndsWithoutInterrupt) {
+  terminal::clear_interrupt();
+  EXPECT_NO_THROW(terminal::interruptible_sleep(10ms));
+}
+
+TEST(Interrupt, PendingInterruptEndsSleepAtOnce) {
+  terminal::request_interrupt();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(terminal::interruptible_sleep(1h), terminal::Interrupted);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
+}
+
+TEST(Interrupt, SigintWakesSleep) {
+  terminal::install_interrupt_handler();
+  terminal::clear_interrupt();
+  // The signal goes to the process, as Ctrl-C does; another thread may take it.
+  std::thread sender([] {
+    std::this_thread::sleep_for(100ms);
+    kill(getpid(), SIGINT);
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(terminal::interruptible_sleep(1h), terminal::Interrupted);
+  sender.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
+  EXPECT_FALSE(terminal::interrupt_requested());
+}
+
+}  // namespace

@@ -98,7 +98,7 @@ func (l *launcher) getStats(w http.ResponseWriter, r *http.Request) {
 	for k, v := range l.methods {
 		methods[k] = v
 	}
-	out := map[string]interface{}{"requests": l.requests, "methods": methods}
+	out := map[string]interface{}{"requests": l.requests, "methods": methods, "bytes_sent": l.bytesSent}
 	l.mu.Unlock()
 	writeJSON(w, http.StatusOK, out)
 }

@@ -26,6 +26,30 @@ func (l *launcher) ServeHTTP(w http.ResponseWriter, r *http.Request) {
 		l.inner.ServeHTTP(w, r)
 		return
 	}
+	// Bytes sent are counted so that benchmarks can show what a client received.
+	cw := &countingWriter{ResponseWriter: w}
+	l.serveSOAP(cw, r)
+	l.mu.Lock()
+	l.bytesSent += cw.n
+	l.mu.Unlock()
+}
+
+type countingWriter struct {
+	http.ResponseWriter
+	n int64
+}
+
+func (c *countingWriter) Write(b []byte) (int, error) {
+	n, err := c.ResponseWriter.Write(b)
+	c.n += int64(n)
+	return n, err
+}
+
+func (l *launcher) serveSOAP(w http.ResponseWriter, r *http.Request) {
+	if r.Method != http.MethodPost {
+		l.inner.ServeHTTP(w, r)
+		return
+	}
 	body, err := io.ReadAll(r.Body)
 	_ = r.Body.Close()
 	if err != nil {

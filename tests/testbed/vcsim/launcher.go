@@ -12,16 +12,17 @@ import (
 // launcher holds what the front handler adds to the simulator. Its mutex is never held
 // while a simulator object is locked, so the two kinds of locks cannot deadlock.
 type launcher struct {
-	w        *world
-	inv      *Inventory
-	inner    http.Handler // the simulator's own handler
-	mu       sync.Mutex
-	delay    time.Duration
-	failing  []rule // next task of a method on an object ends in error
-	refusing []rule // next call of a method on an object is a SOAP fault
-	requests int
-	methods  map[string]int
-	pages    pager
+	w         *world
+	inv       *Inventory
+	inner     http.Handler // the simulator's own handler
+	mu        sync.Mutex
+	delay     time.Duration
+	failing   []rule // next task of a method on an object ends in error
+	refusing  []rule // next call of a method on an object is a SOAP fault
+	requests  int
+	bytesSent int64
+	methods   map[string]int
+	pages     pager
 }
 
 // rule names a method, an object by display name, and the fault text to give.

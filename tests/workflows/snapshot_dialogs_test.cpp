@@ -1,0 +1,134 @@
+// The snapshot workflows' own questions: the name with its default, the description,
+// the options, and the listing of one VM's tree.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "workflow_bed.h"
+#include "workflows/snapshot_workflows.h"
+
+namespace {
+
+using namespace workflow_test;
+
+json snapshots_of(Bed& bed, const std::string& vm_name) {
+  const auto state = bed.vm_state(vm_name);
+  return state.contains("snapshots") ? state["snapshots"] : json::array();
+}
+
+TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
+  Bed bed(inventory({vm("p")}));
+  bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
+      .expect_text_default()
+      .expect_text(std::string())
+      .expect_checkbox(std::vector<std::string>{})
+      .expect_radio("yes");
+  const auto before = workflows::default_snapshot_name(std::chrono::system_clock::now());
+  workflows::create_snapshot_interactive(*bed.manager, bed.dialogs);
+  const auto after = workflows::default_snapshot_name(std::chrono::system_clock::now());
+
+  const auto& calls = bed.dialogs.calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[1].title, "Snapshot Name");
+  EXPECT_EQ(calls[1].text, "Enter snapshot name:");
+  const std::string name = calls[1].default_text.value_or("");
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(Snapshot-\d{8}-\d{6})"))) << name;
+  EXPECT_TRUE(name == before || name == after) << name;
+  EXPECT_EQ(calls[2].title, "Snapshot Description");
+  EXPECT_EQ(calls[2].text, "Enter snapshot description (optional):");
+  EXPECT_EQ(calls[2].default_text, std::nullopt);
+  EXPECT_EQ(calls[3].title, "Snapshot Options");
+  EXPECT_EQ(calls[3].text, "Include memory state,quiesce in snapshot?");
+  EXPECT_EQ(calls[3].choices, (std::vector<terminal::Choice>{{"memory", "Include memory"},
+                                                            {"quiesce", "Quiesce filesystem"}}));
+  EXPECT_EQ(calls[4].text, "Create snapshot '" + name + "' for 1 VM(s)?");
+  const auto tree = snapshots_of(bed, "p");
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree[0]["name"], name);
+}
+
+TEST(CreateSnapshot, EarlyEndsChangeNothing) {
+  Bed bed(inventory({vm("p")}));
+  const struct {
+    const char* what;
+    void (*script)(ScriptedDialogs&);
+    std::vector<std::string> last_lines;  // after the selected line
+  } cases[] = {
+      {"name cancelled", [](ScriptedDialogs& d) { d.expect_text(std::nullopt); },
+       {line("<red>No snapshot name provided</red>")}},
+      {"name cleared", [](ScriptedDialogs& d) { d.expect_text(std::string()); },
+       {line("<red>No snapshot name provided</red>")}},
+      {"options cancelled",
+       [](ScriptedDialogs& d) {
+         d.expect_text(std::string("s")).expect_text(std::nullopt).expect_checkbox(std::nullopt);
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bed.dialogs.expect_checkbox(std::vector<std::string>{"p"});
+    c.script(bed.dialogs);
+    workflows::create_snapshot_interactive(*bed.manager, bed.dialogs);
+    bed.dialogs.done();  // no confirmation was asked
+    std::vector<std::string> expected{
+        line("<blue>=== Create Snapshot ===</blue>"),
+        line("<green>Selected VMs: </green><yellow>{}</yellow>", {"p"})};
+    expected.insert(expected.end(), c.last_lines.begin(), c.last_lines.end());
+    EXPECT_EQ(bed.take_lines(), expected);
+  }
+  EXPECT_EQ(snapshots_of(bed, "p"), json::array());
+}
+
+TEST(CreateSnapshot, BlankNameIsKeptAsTyped) {
+  Bed bed(inventory({vm("p")}));
+  bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
+      .expect_text(std::string(" x "))
+      .expect_text(std::string("d"))
+      .expect_checkbox(std::vector<std::string>{})
+      .expect_radio("yes");
+  workflows::create_snapshot_interactive(*bed.manager, bed.dialogs);
+  const auto tree = snapshots_of(bed, "p");
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree[0]["name"], " x ");
+}
+
+TEST(ListSnapshots, ForestIsNumberedAcrossTheTreeAndIndentedByLevel) {
+  Bed bed(inventory({vm("p", "poweredOff", {snap("A", {snap("B", {snap("C")})}), snap("D")})}));
+  bed.dialogs.expect_radio("p");
+  workflows::list_snapshots_interactive(*bed.manager, bed.dialogs);
+  const auto lines = bed.take_lines();
+  EXPECT_EQ(bed.dialogs.calls().back().kind, DialogKind::radio);
+  ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], line("<blue>=== List Snapshots ===</blue>"));
+  EXPECT_EQ(lines[1], line("<green>Selected VM: </green><yellow>{}</yellow>", {"p"}));
+  EXPECT_EQ(lines[2], line("<yellow>Snapshots for VM '{}':</yellow>", {"p"}));
+  const struct {
+    const char* number;
+    const char* indent;
+    const char* name;
+  } expected[] = {{"1", "", "A"}, {"2", "  ", "B"}, {"3", "    ", "C"}, {"4", "", "D"}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    // Everything up to the creation time, which the simulator chose.
+    const auto whole = line("  <green>{}</green>. {}<blue>{}{} (Created: {})</blue>",
+                            {expected[i].number, expected[i].indent, expected[i].name, "", "TIME"});
+    const auto prefix = whole.substr(0, whole.find("TIME"));
+    EXPECT_EQ(lines[3 + i].substr(0, prefix.size()), prefix) << lines[3 + i];
+    EXPECT_TRUE(std::regex_search(
+        lines[3 + i], std::regex(R"(\(Created: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{6})?[+-]\d\d:\d\d\))")))
+        << lines[3 + i];
+  }
+}
+
+TEST(ListSnapshots, VmWithoutSnapshots) {
+  Bed bed(inventory({vm("p")}));
+  bed.dialogs.expect_radio("p");
+  workflows::list_snapshots_interactive(*bed.manager, bed.dialogs);
+  EXPECT_EQ(bed.take_lines(),
+            (std::vector<std::string>{line("<blue>=== List Snapshots ===</blue>"),
+                                      line("<green>Selected VM: </green><yellow>{}</yellow>", {"p"}),
+                                      line("<yellow>VM '{}' has no snapshots</yellow>", {"p"}),
+                                      line("<yellow>No snapshots found for VM '{}'</yellow>",
+                                           {"p"})}));
+}
+
+}  // namespace

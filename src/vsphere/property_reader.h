@@ -51,10 +51,11 @@ class ContainerView {
 // Objects per page asked of vCenter (the server may send fewer).
 inline constexpr int kPageSize = 1000;
 
-// Visits every object of `type` in the view, in the view's order, with `paths`.
+// Visits every object of `type` in the view, in the view's order, with `paths`, asking
+// for pages of `page_size` objects.
 void retrieve_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
                    const std::string& type, const std::vector<std::string>& paths,
-                   const ObjectVisitor& visit);
+                   const ObjectVisitor& visit, int page_size = kPageSize);
 
 // Visits the given objects (all of one type) with `paths`, in one request.
 void retrieve_objects(SoapClient& soap, const ServiceContent& content,

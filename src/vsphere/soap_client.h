@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -49,18 +50,18 @@ struct Arg {
 };
 
 // One parsed answer; returnval() is the method's <returnval> (empty when it has none).
+// The document is parsed in place, so the buffer lives beside it on the heap and a
+// moved Reply stays valid.
 class Reply {
  public:
   Reply() = default;
   explicit Reply(std::string buffer);
-  Reply(Reply&&) noexcept = default;
-  Reply& operator=(Reply&&) noexcept = default;
   pugi::xml_node body() const;        // the <...Response> element
   pugi::xml_node returnval() const;   // first <returnval>
 
  private:
-  std::string buffer_;
-  pugi::xml_document doc_;
+  struct Parsed;
+  std::shared_ptr<const Parsed> parsed_;
 };
 
 class SoapClient {
@@ -77,7 +78,8 @@ class SoapClient {
  private:
   net::HttpClient& http_;
   std::string endpoint_;
-  std::string buffer_;  // reused between calls
+  std::string request_;        // the envelope, reused between calls
+  std::size_t last_reply_ = 0;  // size of the previous answer, to reserve for the next
 };
 
 // Reads the text of a child element, or "" when it is absent.

@@ -1,0 +1,226 @@
+// The manager itself: session, inventory reads and task waiting. The snapshot, power and
+// host operations live in their own files.
+#include "vcenter/snapshot_manager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <typeinfo>
+
+#include "net/http_client.h"
+#include "terminal/interrupt.h"
+#include "vcenter/vm_info.h"
+#include "vsphere/property_reader.h"
+#include "vsphere/soap_client.h"
+#include "vsphere/task.h"
+
+namespace vcenter {
+namespace {
+
+constexpr const char* kVirtualMachine = "VirtualMachine";
+constexpr const char* kHostSystem = "HostSystem";
+
+// The trace of a failure that is reported and swallowed: its type and where it arose.
+void write_trace(std::ostream& out, const std::exception& failure) {
+  out << "Traceback:\n";
+  if (const auto* known = dynamic_cast<const terminal::Failure*>(&failure)) {
+    const std::source_location& where = known->where();
+    out << "  " << where.file_name() << ":" << where.line() << " in " << where.function_name()
+        << "\n"
+        << known->kind() << ": " << terminal::escape_controls(failure.what()) << "\n";
+  } else {
+    out << typeid(failure).name() << ": " << terminal::escape_controls(failure.what()) << "\n";
+  }
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.size() <= 5 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+}  // namespace
+
+std::string endpoint_url(const std::string& host, int port) {
+  std::string_view name = host;
+  std::string_view port_text;
+  if (name.starts_with('[')) {  // [IPv6] or [IPv6]:port
+    auto close = name.find(']');
+    if (close == std::string_view::npos) throw terminal::Failure("Invalid vCenter address '" + host + "'");
+    std::string_view rest = name.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') throw terminal::Failure("Invalid vCenter address '" + host + "'");
+      port_text = rest.substr(1);
+      if (port_text.empty()) throw terminal::Failure("Invalid vCenter address '" + host + "'");
+    }
+    name = name.substr(1, close - 1);
+  } else if (auto colon = name.find(':'); colon != std::string_view::npos &&
+                                          name.find(':', colon + 1) == std::string_view::npos) {
+    port_text = name.substr(colon + 1);  // host:port; more colons make a bare IPv6 address
+    name = name.substr(0, colon);
+    if (port_text.empty()) throw terminal::Failure("Invalid vCenter address '" + host + "'");
+  }
+  // Anything that would change the URL's meaning (a path, user info, a second host) is refused.
+  bool safe = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c >= 0x80;
+  });
+  if (!safe) throw terminal::Failure("Invalid vCenter address '" + host + "'");
+  long number = port;
+  if (!port_text.empty()) number = all_digits(port_text) ? std::stol(std::string(port_text)) : -1;
+  if (number < 1 || number > 65535) {
+    throw terminal::Failure("Invalid vCenter port in '" + host + "'");
+  }
+  bool ipv6 = name.find(':') != std::string_view::npos;
+  return "https://" + (ipv6 ? "[" + std::string(name) + "]" : std::string(name)) + ":" +
+         std::to_string(number) + "/sdk";
+}
+
+VCenterSnapshotManager::VCenterSnapshotManager(std::string host, std::string user,
+                                               std::string password, Args* args, int port,
+                                               ManagerSettings settings)
+    : host(std::move(host)),
+      user(std::move(user)),
+      password(std::move(password)),
+      port(port),
+      args(args),
+      command("vcsm"),
+      settings_(settings),
+      console_(settings.console ? settings.console : &terminal::Console::standard()) {}
+
+// The log-out at exit: silent, and nothing may escape a destructor.
+VCenterSnapshotManager::~VCenterSnapshotManager() {
+  if (!service_instance_) return;
+  try {
+    vsphere::logout(*soap_, content_);
+  } catch (...) {
+  }
+}
+
+bool VCenterSnapshotManager::connect() {
+  try {
+    if (!http_) {
+      std::string endpoint = endpoint_url(host, port);
+      http_ = std::make_unique<net::HttpClient>();
+      soap_ = std::make_unique<vsphere::SoapClient>(*http_, endpoint);
+    }
+    // The session manager's reference comes with the service content, so it is read first.
+    content_ = vsphere::retrieve_service_content(*soap_);
+    vsphere::login(*soap_, content_, user, password);
+    service_instance_ = true;
+    console().styled("<green>Connected to vCenter: </green><yellow>{}</yellow>", host);
+    return true;
+  } catch (const terminal::Interrupted&) {
+    throw;
+  } catch (const std::exception& failure) {
+    console().styled("<red>Failed to connect to vCenter: </red><yellow>{}</yellow>",
+                     failure.what());
+    return false;
+  }
+}
+
+void VCenterSnapshotManager::disconnect() {
+  if (!service_instance_) return;
+  vsphere::logout(*soap_, content_);
+  service_instance_ = false;
+  console().styled("<green>Disconnected from vCenter</green>");
+}
+
+net::HttpClient& VCenterSnapshotManager::http() {
+  if (!http_) throw terminal::Failure("Not connected to vCenter");
+  return *http_;
+}
+
+vsphere::SoapClient& VCenterSnapshotManager::soap() {
+  if (!soap_) throw terminal::Failure("Not connected to vCenter");
+  return *soap_;
+}
+
+namespace {
+
+std::vector<std::string> sorted_names(vsphere::SoapClient& soap,
+                                      const vsphere::ServiceContent& content,
+                                      const std::string& type) {
+  vsphere::ContainerView view(soap, content, type);
+  std::vector<std::string> names;
+  vsphere::retrieve_view(soap, content, view, type, {"name"},
+                         [&](const vsphere::ObjectContent& object) {
+                           names.emplace_back(object.property("name").text().get());
+                           return true;
+                         });
+  view.destroy();
+  // std::string compares bytes unsigned, and UTF-8 byte order is code point order.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<ManagedObject> find_by_name(vsphere::SoapClient& soap,
+                                          const vsphere::ServiceContent& content,
+                                          const std::string& type, const std::string& name) {
+  vsphere::ContainerView view(soap, content, type);
+  std::optional<ManagedObject> found;
+  vsphere::retrieve_view(soap, content, view, type, {"name"},
+                         [&](const vsphere::ObjectContent& object) {
+                           if (name != object.property("name").text().get()) return true;
+                           found = ManagedObject{object.obj(), name};
+                           return false;
+                         });
+  view.destroy();
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::string> VCenterSnapshotManager::get_all_vms() {
+  return sorted_names(soap(), content_, kVirtualMachine);
+}
+
+std::vector<std::string> VCenterSnapshotManager::get_all_hosts() {
+  return sorted_names(soap(), content_, kHostSystem);
+}
+
+std::optional<ManagedObject> VCenterSnapshotManager::get_vm_by_name(const std::string& vm_name) {
+  return find_by_name(soap(), content_, kVirtualMachine, vm_name);
+}
+
+std::optional<ManagedObject> VCenterSnapshotManager::get_host_by_name(
+    const std::string& host_name) {
+  return find_by_name(soap(), content_, kHostSystem, host_name);
+}
+
+std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
+  try {
+    vsphere::ContainerView view(soap(), content_, kVirtualMachine);
+    std::vector<VmInfo> vms;
+    vsphere::retrieve_view(soap(), content_, view, kVirtualMachine, vm_info_paths(),
+                           [&](const vsphere::ObjectContent& vm) {
+                             vms.push_back(make_vm_info(vm));
+                             return true;
+                           });
+    view.destroy();
+    return vms;
+  } catch (const terminal::Interrupted&) {
+    throw;
+  } catch (const std::exception& failure) {
+    console().styled("<red>Error listing VMs with IPs: </red><yellow>{}</yellow>",
+                     failure.what());
+    write_trace(std::cerr, failure);
+    return {};
+  }
+}
+
+void VCenterSnapshotManager::_wait_for_task(const vsphere::MoRef& task,
+                                            const std::string& operation_name) {
+  vsphere::TaskInfo info = vsphere::read_task(soap(), content_, task);
+  while (info.state != "success" && info.state != "error") {
+    terminal::interruptible_sleep(settings_.task_poll_interval);
+    info = vsphere::read_task(soap(), content_, task);
+  }
+  info = vsphere::read_task(soap(), content_, task);
+  if (info.state == "error") {
+    console().styled("<red>Error during {}: </red><yellow>{}</yellow>", operation_name,
+                     info.error);
+  } else {
+    console().styled("<green>{} completed successfully</green>", operation_name);
+  }
+}
+
+}  // namespace vcenter

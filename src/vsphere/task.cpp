@@ -1,0 +1,46 @@
+#include "vsphere/task.h"
+
+#include "vsphere/property_reader.h"
+
+namespace vsphere {
+namespace {
+
+std::string type_name(pugi::xml_node node) {
+  std::string_view type = node.attribute("xsi:type").value();
+  auto colon = type.rfind(':');
+  return std::string(colon == std::string_view::npos ? type : type.substr(colon + 1));
+}
+
+}  // namespace
+
+TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef& task) {
+  bool found = false;
+  TaskInfo info;
+  std::string missing;  // why the state could not be read, when it could not
+  retrieve_objects(soap, content, {task}, {"info.state", "info.error"},
+                   [&](const ObjectContent& object) {
+                     found = true;
+                     info.state = object.property("info.state").text().get();
+                     if (info.state == "error") info.error = fault_text(object.property("info.error"));
+                     for (pugi::xml_node gap : object.node().children("missingSet")) {
+                       if (missing.empty()) missing = fault_text(gap.child("fault"));
+                     }
+                     return true;
+                   });
+  if (info.state.empty()) {
+    std::string text = "Cannot read the state of task '" + to_text(task) + "'";
+    if (!found) text += ": it no longer exists";
+    if (!missing.empty()) text += ": " + missing;
+    throw terminal::Failure(text);
+  }
+  return info;
+}
+
+std::string fault_text(pugi::xml_node fault) {
+  std::string message = fault.child("localizedMessage").text().get();
+  if (!message.empty()) return message;
+  std::string type = type_name(fault.child("fault"));
+  return type.empty() ? "Unknown error" : type;
+}
+
+}  // namespace vsphere

@@ -1,0 +1,131 @@
+// Opening and closing the vCenter session, and waiting for tasks.
+#include <gtest/gtest.h>
+
+#include "session_fixture.h"
+#include "vsphere/soap_client.h"
+
+namespace {
+
+using sessiontest::calls;
+using sessiontest::Connected;
+
+const char* kInventory = R"({
+  "username": "admin", "password": "Pa55<word>",
+  "hosts": [{"name": "esx-01"}],
+  "vms": [{"name": "app-01", "host": "esx-01"}, {"name": "app-02", "host": "esx-01"}]})";
+
+class SessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { vcsim_ = new testbed::Vcsim(nlohmann::json::parse(kInventory)); }
+  static void TearDownTestSuite() {
+    delete vcsim_;
+    vcsim_ = nullptr;
+  }
+  static testbed::Vcsim* vcsim_;
+};
+testbed::Vcsim* SessionTest::vcsim_ = nullptr;
+
+TEST_F(SessionTest, ConnectsAndDisconnectsOnceWithItsLines) {
+  Connected c(*vcsim_);
+  int logouts = calls(*vcsim_, "Logout");
+  ASSERT_TRUE(c.manager->connect());
+  EXPECT_EQ(c.take(), "Connected to vCenter: " + vcsim_->host() + "\n");
+  EXPECT_TRUE(c.manager->connected());
+
+  c.manager->disconnect();
+  EXPECT_EQ(c.take(), "Disconnected from vCenter\n");
+  c.manager->disconnect();
+  EXPECT_EQ(c.take(), "");
+  c.manager.reset();  // the exit log-out finds the session closed
+  EXPECT_EQ(calls(*vcsim_, "Logout"), logouts + 1);
+}
+
+TEST_F(SessionTest, TheExitLogOutClosesAnOpenSessionSilently) {
+  Connected c(*vcsim_);
+  ASSERT_TRUE(c.manager->connect());
+  c.take();
+  int logouts = calls(*vcsim_, "Logout");
+  c.manager.reset();
+  EXPECT_EQ(calls(*vcsim_, "Logout"), logouts + 1);
+  EXPECT_EQ(c.take(), "");
+}
+
+TEST_F(SessionTest, AFailedConnectPrintsItsLineAndLeavesNothingToClose) {
+  struct Case {
+    const char* what;
+    std::string host;
+    std::string password;
+    bool trust_test_ca;
+    std::string line;  // the whole line, or its start when it ends in "..."
+  };
+  const std::vector<Case> cases = {
+      {"refused log-in", vcsim_->host(), "wrong<&>", true,
+       "Failed to connect to vCenter: InvalidLogin: Cannot complete login due to an incorrect "
+       "user name or password.\n"},
+      {"certificate from an unknown CA", vcsim_->host(), vcsim_->password(), false,
+       "Failed to connect to vCenter: 127.0.0.1: SSL certificate problem..."},
+      {"malformed address", "127.0.0.1:99999", vcsim_->password(), true,
+       "Failed to connect to vCenter: Invalid vCenter port in '127.0.0.1:99999'\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::ostringstream out;
+    terminal::Console console(out, false);
+    if (k.trust_test_ca) {
+      setenv("SSL_CERT_FILE", testbed::certs().ca_file.c_str(), 1);
+    } else {
+      unsetenv("SSL_CERT_FILE");
+    }
+    {
+      vcenter::VCenterSnapshotManager manager(k.host, vcsim_->username(), k.password, nullptr, 443,
+                                              {std::chrono::milliseconds(10), &console});
+      EXPECT_FALSE(manager.connect());
+      EXPECT_FALSE(manager.connected());
+      manager.disconnect();
+    }
+    std::string text = out.str();
+    if (k.line.ends_with("...")) {
+      EXPECT_TRUE(text.starts_with(k.line.substr(0, k.line.size() - 3))) << text;
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    } else {
+      EXPECT_EQ(text, k.line);
+    }
+    EXPECT_EQ(text.find(vcsim_->password()), std::string::npos);
+  }
+}
+
+// Starts a power-on task on app-01 (powering it off first when needed) and returns it.
+vsphere::MoRef start_task(vcenter::VCenterSnapshotManager& manager, const char* method) {
+  auto vm = manager.get_vm_by_name("app-01");
+  EXPECT_TRUE(vm);
+  return vsphere::read_ref(manager.soap().call(method, vm->ref).returnval());
+}
+
+TEST_F(SessionTest, WaitingForATaskPrintsItsOutcome) {
+  Connected c(*vcsim_);
+  ASSERT_TRUE(c.manager->connect());
+  c.take();
+
+  // Ended at the first read: that read and the final one, no more.
+  vsphere::MoRef task = start_task(*c.manager, "PowerOnVM_Task");
+  int reads = calls(*vcsim_, "RetrievePropertiesEx");
+  c.manager->_wait_for_task(task, "Starting VM");
+  EXPECT_EQ(c.take(), "Starting VM completed successfully\n");
+  EXPECT_EQ(calls(*vcsim_, "RetrievePropertiesEx"), reads + 2);
+
+  vcsim_->fail_next_task("PowerOffVM_Task", "app-01", "VM 'app-01' is <locked>");
+  task = start_task(*c.manager, "PowerOffVM_Task");
+  c.manager->_wait_for_task(task, "Powering off VM");
+  EXPECT_EQ(c.take(), "Error during Powering off VM: VM 'app-01' is <locked>\n");
+
+  // A task that runs for a while is read every poll interval until it ends.
+  vcsim_->set_task_delay_ms(300);
+  task = start_task(*c.manager, "PowerOffVM_Task");
+  reads = calls(*vcsim_, "RetrievePropertiesEx");
+  c.manager->_wait_for_task(task, "Powering off VM");
+  vcsim_->set_task_delay_ms(0);
+  EXPECT_EQ(c.take(), "Powering off VM completed successfully\n");
+  EXPECT_GT(calls(*vcsim_, "RetrievePropertiesEx"), reads + 3);
+}
+
+}  // namespace

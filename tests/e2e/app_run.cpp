@@ -1,0 +1,174 @@
+// The real vcsm binary in tmux against the test bed, as a person would run it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/testbed.h"
+#include "support/tmux.h"
+
+namespace {
+
+const nlohmann::json inventory = {
+    {"username", "administrator@vsphere.local"},
+    {"password", "s3cret"},
+    {"hosts", {{{"name", "esx-01.lab.local"}}}},
+    {"vms", {{{"name", "web-01"}, {"power_state", "poweredOn"}, {"host", "esx-01.lab.local"}}}},
+};
+
+// Index of the first screen line holding `text`, or -1.
+int line_of(const std::string& screen, const std::string& text) {
+  int index = 0;
+  std::size_t start = 0;
+  while (start <= screen.size()) {
+    const std::size_t end = std::min(screen.find('\n', start), screen.size());
+    if (screen.substr(start, end - start).find(text) != std::string::npos) return index;
+    start = end + 1;
+    ++index;
+  }
+  return -1;
+}
+
+class AppRun : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    vcsim_ = std::make_unique<testbed::Vcsim>(inventory);
+    vault_ = std::make_unique<testbed::FakeVault>("test-root-token");
+    vault_->put_secret("vmware/vcenter",
+                       {{"username", vcsim_->username()}, {"password", vcsim_->password()}});
+  }
+  static void TearDownTestSuite() {
+    vcsim_.reset();
+    vault_.reset();
+  }
+
+  void SetUp() override {
+    // A directory of its own with an empty .env, so that no .env above the test's
+    // directory leaks into the run.
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vcsm-e2e-app-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_ / "work");
+    write_dotenv("");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void write_dotenv(const std::string& text) { std::ofstream(dir_ / "work" / ".env") << text; }
+
+  // Every address points at the test bed.
+  std::map<std::string, std::string> bed_env(bool with_token = true) const {
+    std::map<std::string, std::string> env = {
+        {"VAULT_ADDR", vault_->url()},
+        {"VCENTER_HOST", vcsim_->host()},
+        {"PIHOLE_IP", "127.0.0.1:9"},
+        {"SSL_CERT_FILE", testbed::certs().ca_file},
+        {"VAULT_CACERT", testbed::certs().ca_file},
+    };
+    if (with_token) env["VAULT_TOKEN"] = "test-root-token";
+    return env;
+  }
+
+  std::unique_ptr<tmux::Session> start(std::vector<std::string> args,
+                                       std::map<std::string, std::string> env) const {
+    tmux::Options options;
+    options.argv = {VCSM_BINARY};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = std::move(env);
+    options.cwd = (dir_ / "work").string();
+    return std::make_unique<tmux::Session>(options);
+  }
+
+  static inline std::unique_ptr<testbed::Vcsim> vcsim_;
+  static inline std::unique_ptr<testbed::FakeVault> vault_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(AppRun, ActionQuitWithSettingsFromDotenv) {
+  // The token and Vault's address come from .env only; VCENTER_HOST from both, where the
+  // environment's value (the simulator) beats the file's (a closed port).
+  std::map<std::string, std::string> env = bed_env(/*with_token=*/false);
+  env.erase("VAULT_ADDR");
+  write_dotenv("# test bed\nexport VAULT_ADDR=\"" + vault_->url() +
+               "\"\nVAULT_TOKEN='test-root-token'\nVCENTER_HOST=127.0.0.1:9\n");
+  const auto session = start({"--action", "quit"}, env);
+  EXPECT_EQ(session->wait_exit(), 0) << session->screen();
+  const std::string screen = session->screen();
+  const int connected = line_of(screen, "Connected to vCenter: " + vcsim_->host());
+  ASSERT_GE(connected, 0) << screen;
+  EXPECT_EQ(line_of(screen, "=== vCenter Snapshot Manager ==="), connected + 1) << screen;
+  EXPECT_EQ(line_of(screen, "Disconnected from vCenter"), connected + 3) << screen;
+  EXPECT_EQ(line_of(screen, "Selected operation"), -1) << screen;
+}
+
+TEST_F(AppRun, QuitFromTheMenu) {
+  const auto session = start({}, bed_env());
+  session->wait_for("Select Operation - Version 0.1.3");
+  session->wait_for("Add VM DNS to Pi-hole");
+  for (int i = 0; i < 13; ++i) session->key("Down");  // Quit is the last of fourteen
+  session->key("Enter");
+  EXPECT_EQ(session->wait_exit(), 0) << session->screen();
+  const std::string screen = session->screen();
+  const int selected = line_of(screen, "Selected operation: quit");
+  ASSERT_GE(selected, 0) << screen;
+  EXPECT_EQ(line_of(screen, "Disconnected from vCenter"), selected + 1) << screen;
+}
+
+TEST_F(AppRun, CtrlCAtTheTokenPromptCancelsTheRun) {
+  const auto session = start({}, bed_env(/*with_token=*/false));
+  session->wait_for("Valult root token :");  // trailing blanks are cut from the screen
+  session->key("C-c");
+  session->wait_for("Operation cancelled by user");
+  EXPECT_EQ(session->wait_exit(), 0) << session->screen();
+  const std::string screen = session->screen();
+  EXPECT_EQ(line_of(screen, "Connected to"), -1) << screen;
+  EXPECT_EQ(line_of(screen, "Traceback"), -1) << screen;
+}
+
+TEST_F(AppRun, CtrlCAtTheMenuClosesTheSessionFirst) {
+  const auto session = start({}, bed_env());
+  session->wait_for("Choose an operation to perform:");
+  session->key("C-c");
+  session->wait_for("Operation cancelled by user");
+  EXPECT_EQ(session->wait_exit(), 0) << session->screen();
+  const std::string screen = session->screen();
+  const int disconnected = line_of(screen, "Disconnected from vCenter");
+  ASSERT_GE(disconnected, 0) << screen;
+  EXPECT_EQ(line_of(screen, "Operation cancelled by user"), disconnected + 1) << screen;
+}
+
+// The help goes to standard output and a command-line error to standard error: the other
+// stream is thrown away by the shell, and neither run reaches Vault.
+TEST_F(AppRun, HelpAndCommandLineErrors) {
+  struct Case {
+    std::string shell;
+    int status;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"--help 2>/dev/null", 0, "Velkorin helper - use env vars or pass credentials."},
+      {"--print 2>/dev/null -h", 0, "-L, --launcher        Executed by launcher"},
+      {"--bogus >/dev/null", 2, "error: unrecognized arguments: --bogus"},
+      {"list >/dev/null", 2, "error: unrecognized arguments: list"},
+      {"--action >/dev/null", 2, "error: argument -a/--action: expected one argument"},
+  };
+  const auto before = vault_->requests().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shell);
+    tmux::Options options;
+    options.argv = {"/bin/sh", "-c", std::string("exec '") + VCSM_BINARY + "' " + c.shell};
+    options.env = bed_env();
+    options.cwd = (dir_ / "work").string();
+    tmux::Session session(options);
+    EXPECT_EQ(session.wait_exit(), c.status) << session.screen();
+    EXPECT_NE(session.screen().find(c.shown), std::string::npos) << session.screen();
+    EXPECT_EQ(session.screen().find("Connected to Vault"), std::string::npos);
+  }
+  EXPECT_EQ(vault_->requests().size(), before);
+}
+
+}  // namespace

@@ -12,19 +12,11 @@ vcenter::Results sync_dns_records(terminal::Console& console, const std::string&
   PiholeClient client(address, std::move(trust));
   client.login(password);
 
-  Reconciliation outcome;
-  try {
-    outcome = reconcile(client.read_config(), vms);
-    for (const auto& line : outcome.lines) console.plain(line);
-    client.write_config(outcome.document);
-  } catch (...) {
-    // The step's own failure is what the user must see; a failing log-out adds nothing.
-    try {
-      client.logout();
-    } catch (...) {
-    }
-    throw;
-  }
+  // On a failure from here on, the client's destructor closes the session quietly: the
+  // step's own failure is what the user must see.
+  Reconciliation outcome = reconcile(client.read_config(), vms);
+  for (const auto& line : outcome.lines) console.plain(line);
+  client.write_config(outcome.document);
 
   vcenter::Results results;
   for (const auto& name : outcome.vms_with_ipv4) results.set(name, true);
@@ -32,7 +24,7 @@ vcenter::Results sync_dns_records(terminal::Console& console, const std::string&
     client.logout();
   } catch (const terminal::Failure& failure) {
     // The records are written; an open session only holds one of Pi-hole's seats until it expires.
-    console.styled("<yellow>Pi-hole log-out failed: {}</yellow>", failure.what());
+    console.styled("<yellow>Pi-hole session not closed: {}</yellow>", failure.what());
   }
   return results;
 }

@@ -53,7 +53,7 @@ PiholeClient::PiholeClient(std::string address, net::TrustOptions trust)
       http_(std::make_unique<net::HttpClient>(std::move(trust), kTimeouts)) {}
 
 PiholeClient::~PiholeClient() {
-  // Only a safety net: callers log out themselves and report what went wrong.
+  // A session still open here means a step failed: close it without hiding that failure.
   if (logged_in_) {
     try {
       logout();

@@ -69,14 +69,12 @@ std::optional<std::vector<std::string>> pick(vcenter::VCenterSnapshotManager& ma
 }  // namespace
 
 std::optional<std::vector<std::string>> select_vm_interactive(
-    vcenter::VCenterSnapshotManager& snapshot_manager, terminal::Dialogs& dialogs,
-    bool multiple) {
+    vcenter::VCenterSnapshotManager& snapshot_manager, terminal::Dialogs& dialogs, bool multiple) {
   return pick(snapshot_manager, dialogs, multiple, kVmPicker);
 }
 
 std::optional<std::vector<std::string>> select_host_interactive(
-    vcenter::VCenterSnapshotManager& snapshot_manager, terminal::Dialogs& dialogs,
-    bool multiple) {
+    vcenter::VCenterSnapshotManager& snapshot_manager, terminal::Dialogs& dialogs, bool multiple) {
   return pick(snapshot_manager, dialogs, multiple, kHostPicker);
 }
 
@@ -102,9 +100,9 @@ std::optional<std::string> select_snapshot_interactive(
         first_vm);
     for (const auto& record : records) names.push_back(record.name);
   }
-  return dialogs.radio_list("Select Snapshot",
-                            "Choose a snapshot to operate on (common to all selected VMs):",
-                            same_value_and_label(names));
+  return dialogs.radio_list(
+      "Select Snapshot",
+      "Choose a snapshot to operate on (common to all selected VMs):", same_value_and_label(names));
 }
 
 }  // namespace workflows

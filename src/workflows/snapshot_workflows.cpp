@@ -22,6 +22,7 @@ constexpr Opening several_vms(const char* heading) {
           "<green>Selected VMs: </green><yellow>{}</yellow>"};
 }
 
+// clang-format off
 const SnapshotWorkflow kCreate{
     several_vms("<blue>=== Create Snapshot ===</blue>"),
     {"Confirm Creation", "Create snapshot '{}' for {} VM(s)?", "Yes, create now",
@@ -38,13 +39,12 @@ const SnapshotWorkflow kDeleteAll{
     several_vms("<blue>=== Delete All Snapshots ===</blue>"),
     {"Confirm Deletion", "Delete ALL snapshots from {} VM(s)?", "Yes, delete all snapshots",
      "<yellow>All snapshots deletion cancelled</yellow>"}};
+// clang-format on
 const Opening kListOpening{"<blue>=== List Snapshots ===</blue>", &select_vm_interactive, false,
                            "<red>No VM selected</red>",
                            "<green>Selected VM: </green><yellow>{}</yellow>"};
 
-std::string count_of(const std::vector<std::string>& names) {
-  return std::to_string(names.size());
-}
+std::string count_of(const std::vector<std::string>& names) { return std::to_string(names.size()); }
 
 // The snapshot picker and its echo, shared by restore and delete. Empty: ended.
 std::optional<std::string> pick_snapshot(Manager& manager, terminal::Dialogs& dialogs,
@@ -78,9 +78,10 @@ void create_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& d
   if (vm_names.empty()) return;
   auto& console = snapshot_manager.console();
 
+  // The default is the moment the dialog opens.
+  const auto default_name = default_snapshot_name(std::chrono::system_clock::now());
   const auto snapshot_name =
-      dialogs.text_input("Snapshot Name", "Enter snapshot name:",
-                         default_snapshot_name(std::chrono::system_clock::now()), false);
+      dialogs.text_input("Snapshot Name", "Enter snapshot name:", default_name, false);
   if (!snapshot_name || snapshot_name->empty()) {
     console.styled("<red>No snapshot name provided</red>");
     return;
@@ -88,10 +89,9 @@ void create_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& d
   // A cancelled description still goes on, without any description at all.
   const auto description = dialogs.text_input(
       "Snapshot Description", "Enter snapshot description (optional):", std::nullopt, false);
-  const auto options = dialogs.checkbox_list("Snapshot Options",
-                                             "Include memory state,quiesce in snapshot?",
-                                             {{"memory", "Include memory"},
-                                              {"quiesce", "Quiesce filesystem"}});
+  const auto options =
+      dialogs.checkbox_list("Snapshot Options", "Include memory state,quiesce in snapshot?",
+                            {{"memory", "Include memory"}, {"quiesce", "Quiesce filesystem"}});
   if (!options) return;
   const bool memory = ticked(*options, "memory");
   const bool quiesce = ticked(*options, "quiesce");
@@ -106,8 +106,8 @@ void create_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& d
         snapshot_manager.create_snapshot(vm, *snapshot_name, description, memory, quiesce);
       },
       [&](const std::vector<std::string>& vms) {
-        return snapshot_manager.create_snapshot_multiple(vms, *snapshot_name, description,
-                                                         memory, quiesce);
+        return snapshot_manager.create_snapshot_multiple(vms, *snapshot_name, description, memory,
+                                                         quiesce);
       });
 }
 
@@ -116,8 +116,7 @@ void restore_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& 
   if (vm_names.empty()) return;
   const auto snapshot = pick_snapshot(snapshot_manager, dialogs, vm_names);
   if (!snapshot) return;
-  if (!confirm(snapshot_manager, dialogs, kRestore.confirmation,
-               {count_of(vm_names), *snapshot})) {
+  if (!confirm(snapshot_manager, dialogs, kRestore.confirmation, {count_of(vm_names), *snapshot})) {
     return;
   }
   run_one_or_several(
@@ -138,8 +137,7 @@ void delete_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& d
       dialogs.radio_list("Delete Children", "Delete child snapshots as well?",
                          {{"yes", "Yes, delete child snapshots"},
                           {"no", "No, only delete this snapshot"}}) == "yes";
-  if (!confirm(snapshot_manager, dialogs, kDelete.confirmation,
-               {*snapshot, count_of(vm_names)})) {
+  if (!confirm(snapshot_manager, dialogs, kDelete.confirmation, {*snapshot, count_of(vm_names)})) {
     return;
   }
   run_one_or_several(

@@ -26,6 +26,7 @@ constexpr Opening hosts(const char* heading) {
           "<green>Selected hosts: </green><yellow>{}</yellow>"};
 }
 
+// clang-format off
 const ConfirmAndRun kStartVm{
     vms("<blue>=== Start VM ===</blue>"),
     {"Confirm Start", "Start {} VM(s)?", "Yes, start now", "<yellow>VM start cancelled</yellow>"},
@@ -55,6 +56,7 @@ const ConfirmAndRun kRestartHost{
     {"Confirm Restart", "Restart {} host(s)?", "Yes, restart now",
      "<yellow>Host restart cancelled</yellow>"},
     &Manager::restart_host, &Manager::restart_host_multiple};
+// clang-format on
 
 void confirm_and_run(Manager& manager, terminal::Dialogs& dialogs, const ConfirmAndRun& flow) {
   const auto names = open_workflow(manager, dialogs, flow.opening);

@@ -15,7 +15,7 @@ using Picker = std::optional<std::vector<std::string>> (*)(vcenter::VCenterSnaps
                                                            terminal::Dialogs&, bool);
 
 struct Opening {
-  const char* heading;        // styled
+  const char* heading;  // styled
   Picker picker;
   bool multiple;
   const char* none_picked;    // styled, printed when the picker gives nothing
@@ -28,7 +28,7 @@ std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager,
 
 struct Confirmation {
   const char* title;
-  const char* text;         // "{}" filled in with the caller's values, in order
+  const char* text;  // "{}" filled in with the caller's values, in order
   const char* yes_label;
   const char* cancel_line;  // styled
 };

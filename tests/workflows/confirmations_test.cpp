@@ -33,6 +33,7 @@ std::vector<std::string> snapshot_a_lines() {
 }
 
 std::vector<Row> rows() {
+  // clang-format off
   return {
       {"<blue>=== Create Snapshot ===</blue>", workflows::create_snapshot_interactive, false,
        [](ScriptedDialogs& d) {
@@ -73,19 +74,20 @@ std::vector<Row> rows() {
        nothing, {}, "Confirm Restart", "Restart 2 host(s)?", "Yes, restart now",
        "<yellow>Host restart cancelled</yellow>"},
   };
+  // clang-format on
 }
 
 TEST(Confirmation, NoOrCancelPrintsTheCancelLineAndTouchesNothing) {
-  Bed bed(inventory({vm("vm-b", "poweredOff", {snap("A")}),
-                     vm("vm-a", "poweredOn", {snap("A", {snap("B")})})},
-                    {"esx-2", "esx-1"}));
+  Bed bed(inventory(
+      {vm("vm-b", "poweredOff", {snap("A")}), vm("vm-a", "poweredOn", {snap("A", {snap("B")})})},
+      {"esx-2", "esx-1"}));
   const auto before = bed.vcsim.inventory();
   const std::vector<terminal::Choice> vm_choices{{"vm-a", "vm-a"}, {"vm-b", "vm-b"}};
   const std::vector<terminal::Choice> host_choices{{"esx-1", "esx-1"}, {"esx-2", "esx-2"}};
 
   for (const auto& row : rows()) {
-    for (const std::optional<std::string>& answer : {std::optional<std::string>("no"),
-                                                     std::optional<std::string>()}) {
+    for (const std::optional<std::string>& answer :
+         {std::optional<std::string>("no"), std::optional<std::string>()}) {
       SCOPED_TRACE(std::string(row.title) + " / " + row.heading + " / " +
                    answer.value_or("cancelled"));
       const auto first_call = bed.dialogs.calls().size();

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "terminal/console.h"
-#include "workflows/snapshot_workflows.h"
 #include "workflows/snapshot_listing.h"
+#include "workflows/snapshot_workflows.h"
 #include "workflows/text.h"
 #include "workflows/vm_table.h"
 
@@ -108,8 +108,11 @@ TEST(VmTable, RowsPadByCharactersShowNaAndCutOnlyTheGuestOs) {
       {{"multi", "poweredOn", {"10.0.0.6", "fe80::1"}, "toolsOk", "Other"},
        "  multi                 poweredOn        10.0.0.6, fe80::1     Other\n"},
       // Longer than its column: kept whole, the rest of the line moves right.
-      {{"a-very-long-vm-name-over-twenty", "suspended", {"10.1.2.3", "10.1.2.4", "10.1.2.5"},
-        "toolsOk", "Linux"},
+      {{"a-very-long-vm-name-over-twenty",
+        "suspended",
+        {"10.1.2.3", "10.1.2.4", "10.1.2.5"},
+        "toolsOk",
+        "Linux"},
        "  a-very-long-vm-name-over-twenty  suspended        10.1.2.3, 10.1.2.4, 10.1.2.5  "
        "Linux\n"},
       // Multi-byte names take the same columns as ASCII ones.

@@ -1,9 +1,10 @@
 // The pickers as the workflows see them: nothing in vCenter, nothing picked, a
 // cancelled radio list, and the snapshot picker's fallback to the first VM.
+#include "workflows/pickers.h"
+
 #include <gtest/gtest.h>
 
 #include "workflow_bed.h"
-#include "workflows/pickers.h"
 #include "workflows/snapshot_workflows.h"
 #include "workflows/vm_host_workflows.h"
 #include "workflows/vm_table.h"
@@ -48,15 +49,18 @@ TEST(Pickers, NothingTickedOrCancelledEndsWithBothLines) {
     std::optional<std::vector<std::string>> answer;
     std::vector<std::string> lines;
   } cases[] = {
-      {workflows::power_off_vm_interactive, std::vector<std::string>{},
-       {line("<blue>=== Power Off VM (Force) ===</blue>"),
-        line("<yellow>No VMs selected</yellow>"), line("<red>No VMs selected</red>")}},
-      {workflows::delete_snapshot_interactive, std::nullopt,
+      {workflows::power_off_vm_interactive,
+       std::vector<std::string>{},
+       {line("<blue>=== Power Off VM (Force) ===</blue>"), line("<yellow>No VMs selected</yellow>"),
+        line("<red>No VMs selected</red>")}},
+      {workflows::delete_snapshot_interactive,
+       std::nullopt,
        {line("<blue>=== Delete Snapshot ===</blue>"), line("<yellow>No VMs selected</yellow>"),
         line("<red>No VMs selected</red>")}},
-      {workflows::shutdown_host_interactive, std::nullopt,
-       {line("<blue>=== Shutdown ESXi Host ===</blue>"),
-        line("<yellow>No hosts selected</yellow>"), line("<red>No hosts selected</red>")}},
+      {workflows::shutdown_host_interactive,
+       std::nullopt,
+       {line("<blue>=== Shutdown ESXi Host ===</blue>"), line("<yellow>No hosts selected</yellow>"),
+        line("<red>No hosts selected</red>")}},
   };
   for (const auto& c : cases) {
     bed.dialogs.expect_checkbox(c.answer);
@@ -108,8 +112,8 @@ TEST(SnapshotPicker, CommonNamesAreOfferedOnce) {
 }
 
 TEST(SnapshotPicker, WithoutCommonNamesOffersTheFirstVmsTreeInOrder) {
-  Bed bed(inventory({vm("p", "poweredOff", {snap("R", {snap("S"), snap("R")}), snap("T")}),
-                     vm("q")}));
+  Bed bed(
+      inventory({vm("p", "poweredOff", {snap("R", {snap("S"), snap("R")}), snap("T")}), vm("q")}));
   bed.dialogs.expect_radio(std::nullopt);
   EXPECT_EQ(workflows::select_snapshot_interactive(*bed.manager, bed.dialogs, {"p", "q"}),
             std::nullopt);

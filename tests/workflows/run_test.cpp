@@ -55,9 +55,9 @@ TEST(ConfirmedVmHostWorkflow, OneObjectWithoutSummarySeveralWithSummary) {
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.hosts ? "hosts" : row.initial) + " -> " +
                  (row.target ? row.target : "deleted"));
-    Bed bed(row.hosts ? inventory(json::array(), {"p", "q", "r"})
-                      : inventory({vm("p", row.initial), vm("q", row.initial),
-                                   vm("r", row.initial)}));
+    Bed bed(row.hosts
+                ? inventory(json::array(), {"p", "q", "r"})
+                : inventory({vm("p", row.initial), vm("q", row.initial), vm("r", row.initial)}));
 
     bed.dialogs.expect_checkbox(std::vector<std::string>{"p"}).expect_radio("yes");
     row.workflow(*bed.manager, bed.dialogs);
@@ -119,8 +119,8 @@ TEST(ConfirmedSnapshotWorkflow, CreateOnOneThenOnSeveral) {
 }
 
 TEST(ConfirmedSnapshotWorkflow, DeleteAllOnSeveral) {
-  Bed bed(inventory({vm("p", "poweredOff", {snap("A", {snap("B")})}), vm("q", "poweredOff",
-                                                                          {snap("C")})}));
+  Bed bed(inventory(
+      {vm("p", "poweredOff", {snap("A", {snap("B")})}), vm("q", "poweredOff", {snap("C")})}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p", "q"}).expect_radio("yes");
   workflows::delete_all_snapshots_interactive(*bed.manager, bed.dialogs);
   EXPECT_EQ(tail(bed.take_lines(), 4), summary({{"p", true}, {"q", true}}));

@@ -40,7 +40,7 @@ TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
   EXPECT_EQ(calls[3].title, "Snapshot Options");
   EXPECT_EQ(calls[3].text, "Include memory state,quiesce in snapshot?");
   EXPECT_EQ(calls[3].choices, (std::vector<terminal::Choice>{{"memory", "Include memory"},
-                                                            {"quiesce", "Quiesce filesystem"}}));
+                                                             {"quiesce", "Quiesce filesystem"}}));
   EXPECT_EQ(calls[4].text, "Create snapshot '" + name + "' for 1 VM(s)?");
   const auto tree = snapshots_of(bed, "p");
   ASSERT_EQ(tree.size(), 1u);
@@ -54,9 +54,11 @@ TEST(CreateSnapshot, EarlyEndsChangeNothing) {
     void (*script)(ScriptedDialogs&);
     std::vector<std::string> last_lines;  // after the selected line
   } cases[] = {
-      {"name cancelled", [](ScriptedDialogs& d) { d.expect_text(std::nullopt); },
+      {"name cancelled",
+       [](ScriptedDialogs& d) { d.expect_text(std::nullopt); },
        {line("<red>No snapshot name provided</red>")}},
-      {"name cleared", [](ScriptedDialogs& d) { d.expect_text(std::string()); },
+      {"name cleared",
+       [](ScriptedDialogs& d) { d.expect_text(std::string()); },
        {line("<red>No snapshot name provided</red>")}},
       {"options cancelled",
        [](ScriptedDialogs& d) {
@@ -114,7 +116,8 @@ TEST(ListSnapshots, ForestIsNumberedAcrossTheTreeAndIndentedByLevel) {
     const auto prefix = whole.substr(0, whole.find("TIME"));
     EXPECT_EQ(lines[3 + i].substr(0, prefix.size()), prefix) << lines[3 + i];
     EXPECT_TRUE(std::regex_search(
-        lines[3 + i], std::regex(R"(\(Created: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{6})?[+-]\d\d:\d\d\))")))
+        lines[3 + i],
+        std::regex(R"(\(Created: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{6})?[+-]\d\d:\d\d\))")))
         << lines[3 + i];
   }
 }
@@ -123,12 +126,11 @@ TEST(ListSnapshots, VmWithoutSnapshots) {
   Bed bed(inventory({vm("p")}));
   bed.dialogs.expect_radio("p");
   workflows::list_snapshots_interactive(*bed.manager, bed.dialogs);
-  EXPECT_EQ(bed.take_lines(),
-            (std::vector<std::string>{line("<blue>=== List Snapshots ===</blue>"),
-                                      line("<green>Selected VM: </green><yellow>{}</yellow>", {"p"}),
-                                      line("<yellow>VM '{}' has no snapshots</yellow>", {"p"}),
-                                      line("<yellow>No snapshots found for VM '{}'</yellow>",
-                                           {"p"})}));
+  EXPECT_EQ(bed.take_lines(), (std::vector<std::string>{
+                                  line("<blue>=== List Snapshots ===</blue>"),
+                                  line("<green>Selected VM: </green><yellow>{}</yellow>", {"p"}),
+                                  line("<yellow>VM '{}' has no snapshots</yellow>", {"p"}),
+                                  line("<yellow>No snapshots found for VM '{}'</yellow>", {"p"})}));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST(ResultsSummary, MarkersKeepTheirColoursAndNamesStayLiteral) {
   workflows::display_results(colour_console, results);
   workflows::display_results(plain_console, results);
   // The same template rendered directly: name in cyan, marker in red.
-  EXPECT_NE(coloured.str().find(terminal::render_markup(
-                "  <cyan>{}</cyan>: <red>✗ FAILED</red>", {"<green>x</green>"}, true)),
+  EXPECT_NE(coloured.str().find(terminal::render_markup("  <cyan>{}</cyan>: <red>✗ FAILED</red>",
+                                                        {"<green>x</green>"}, true)),
             std::string::npos);
   EXPECT_NE(plain.str().find("  <green>x</green>: ✗ FAILED\n"), std::string::npos);
 }
@@ -59,11 +59,11 @@ vcenter::SnapshotInfo node(std::string name, int level, bool memory, std::string
 TEST(SnapshotListing, NumbersAcrossTheTreeAndIndentsTwoBlanksPerLevel) {
   std::ostringstream out;
   terminal::Console console(out, false);
-  workflows::print_snapshot_listing(console, "vm1",
-                                    {node("A", 0, false, "2026-12-17T03:46:07Z"),
-                                     node("B", 1, true, "2026-12-17T03:47:07.5Z"),
-                                     node("C", 2, false, "2026-12-17T03:48:07+01:00"),
-                                     node("D", 0, true, "2026-12-17T03:49:07Z")});
+  workflows::print_snapshot_listing(
+      console, "vm1",
+      {node("A", 0, false, "2026-12-17T03:46:07Z"), node("B", 1, true, "2026-12-17T03:47:07.5Z"),
+       node("C", 2, false, "2026-12-17T03:48:07+01:00"),
+       node("D", 0, true, "2026-12-17T03:49:07Z")});
   EXPECT_EQ(out.str(),
             "Snapshots for VM 'vm1':\n"
             "  1. A (Created: 2026-12-17 03:46:07+00:00)\n"
@@ -76,9 +76,9 @@ TEST(SnapshotListing, IndentationIsUncolouredAndTheRestIsBlue) {
   std::ostringstream out;
   terminal::Console console(out, true);
   workflows::print_snapshot_listing(console, "vm", {node("B", 1, false, "x")});
-  EXPECT_NE(out.str().find(terminal::render_markup(
-                "  <green>{}</green>. {}<blue>{}{} (Created: {})</blue>", {"1", "  ", "B", "", "x"},
-                true)),
+  EXPECT_NE(out.str().find(
+                terminal::render_markup("  <green>{}</green>. {}<blue>{}{} (Created: {})</blue>",
+                                        {"1", "  ", "B", "", "x"}, true)),
             std::string::npos);
 }
 

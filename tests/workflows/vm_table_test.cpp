@@ -1,10 +1,11 @@
 // The VM table against the simulator: vCenter's order, the fixed header and the rows.
+#include "workflows/vm_table.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "workflow_bed.h"
-#include "workflows/vm_table.h"
 
 namespace {
 
@@ -19,19 +20,18 @@ TEST(VmTable, ListsEveryVmInInventoryOrder) {
   Bed bed(inventory({zeta, alpha}));
 
   workflows::list_vms_with_ips_interactive(*bed.manager, bed.dialogs);
-  EXPECT_EQ(
-      bed.take_lines(),
-      (std::vector<std::string>{
-          line("<blue>=== List VMs with IPs ===</blue>"),
-          line("<yellow>VMs with IP addresses:</yellow>"),
-          line("  <blue>VM Name</blue>            <blue>Power State</blue>    <blue>IP "
-               "Addresses</blue>              <blue>Guest OS</blue>"),
-          line("  <blue>==========================================================</blue>"),
-          line(workflows::kVmTableRow, {"zeta                ", "poweredOn      ",
-                                        "10.0.0.9            ", "Microsoft Windows Se"}),
-          line(workflows::kVmTableRow, {"alpha               ", "poweredOff     ",
-                                        "N/A                 ", "Other Linux"}),
-      }));
+  EXPECT_EQ(bed.take_lines(),
+            (std::vector<std::string>{
+                line("<blue>=== List VMs with IPs ===</blue>"),
+                line("<yellow>VMs with IP addresses:</yellow>"),
+                line("  <blue>VM Name</blue>            <blue>Power State</blue>    <blue>IP "
+                     "Addresses</blue>              <blue>Guest OS</blue>"),
+                line("  <blue>==========================================================</blue>"),
+                line(workflows::kVmTableRow, {"zeta                ", "poweredOn      ",
+                                              "10.0.0.9            ", "Microsoft Windows Se"}),
+                line(workflows::kVmTableRow, {"alpha               ", "poweredOff     ",
+                                              "N/A                 ", "Other Linux"}),
+            }));
   EXPECT_TRUE(bed.dialogs.calls().empty());
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/scripted_dialogs.h"
-#include "terminal/console.h"
 #include "support/testbed.h"
+#include "terminal/console.h"
 #include "vcenter/snapshot_manager.h"
 
 namespace workflow_test {

@@ -6,6 +6,7 @@
 #include "terminal/masked_prompt.h"
 
 #include <newt.h>
+#include <slang.h>
 
 #include <algorithm>
 #include <clocale>
@@ -63,6 +64,12 @@ void check_terminal() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") {
     throw Failure("Cannot show a dialog: the terminal type (TERM) is not set or cannot show dialogs");
+  }
+  // newt's own set-up ends the process on a terminal type it does not know.
+  std::string type = term;
+  if (SLtt_initialize(type.data()) != 0) {
+    throw Failure("Cannot show a dialog: unknown terminal type '" + escape_controls(type) +
+                  "' (TERM)");
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct Case {
   std::string stdin_file = {};
   int width = 100;
   int height = 30;
+  std::map<std::string, std::string> env = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -84,6 +86,9 @@ const std::vector<Case> cases = {
      "ANSWER:x"},
     {"NoTerminal", abc, {}, "FAILURE:Cannot show a dialog: standard input is not a terminal",
      "/dev/null"},
+    {"UnknownTerminalType", abc, {},
+     "FAILURE:Cannot show a dialog: unknown terminal type 'bogus-term' (TERM)", {}, 100, 30,
+     {{"TERM", "bogus-term"}}},
 };
 
 class NewtDialog : public testing::TestWithParam<Case> {};
@@ -96,6 +101,7 @@ TEST_P(NewtDialog, AnswersAsDriven) {
   options.width = c.width;
   options.height = c.height;
   options.stdin_file = c.stdin_file;
+  options.env = c.env;
   tmux::Session session(options);
 
   for (const auto& step : c.steps) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vcenter/snapshot_manager.h"
+#include "vcenter/snapshot_requests.h"
 #include "vcenter/snapshot_tree.h"
 #include "vcenter/task_steps.h"
 #include "vcenter/twins.h"
@@ -92,6 +93,16 @@ void read_memory_flags(VCenterSnapshotManager& manager, std::vector<SnapshotInfo
 
 }  // namespace
 
+std::vector<vsphere::Arg> create_snapshot_args(const std::string& name,
+                                               const std::optional<std::string>& description,
+                                               bool memory, bool quiesce) {
+  std::vector<vsphere::Arg> args{vsphere::Arg::text("name", name)};
+  if (description) args.push_back(vsphere::Arg::text("description", *description));
+  args.push_back(vsphere::Arg::boolean("memory", memory));
+  args.push_back(vsphere::Arg::boolean("quiesce", quiesce));
+  return args;
+}
+
 std::vector<SnapshotInfo> VCenterSnapshotManager::list_snapshots(const std::string& vm_name) {
   std::vector<SnapshotInfo> snapshots;
   reporting_failures(console(), "<red>Error listing snapshots: </red><yellow>{}</yellow>", [&] {
@@ -148,11 +159,8 @@ bool VCenterSnapshotManager::create_snapshot(const std::string& vm_name,
   return run_task_steps(*this, kCreate, {snapshot_name, vm_name}, [&] {
     std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
     if (!vm) return Started::decided(false);
-    std::vector<vsphere::Arg> args{vsphere::Arg::text("name", snapshot_name)};
-    if (description) args.push_back(vsphere::Arg::text("description", *description));
-    args.push_back(vsphere::Arg::boolean("memory", memory));
-    args.push_back(vsphere::Arg::boolean("quiesce", quiesce));
-    return Started::with(start_task(soap(), "CreateSnapshot_Task", vm->ref, args));
+    return Started::with(start_task(soap(), "CreateSnapshot_Task", vm->ref,
+                                    create_snapshot_args(snapshot_name, description, memory, quiesce)));
   });
 }
 

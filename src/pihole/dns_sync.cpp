@@ -7,7 +7,8 @@ namespace pihole {
 
 vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
                                   const std::string& password,
-                                  const std::vector<vcenter::VmInfo>& vms, net::TrustOptions trust) {
+                                  const std::vector<vcenter::VmInfo>& vms,
+                                  net::TrustOptions trust) {
   console.styled("<blue>Adding DNS entries for running VMs to Pi-hole at {}...</blue>", address);
   PiholeClient client(address, std::move(trust));
   client.login(password);

@@ -16,11 +16,12 @@ void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
   if (password.empty()) {
     // A cancelled dialog goes on like an empty answer: a Pi-hole without a password
     // needs none.
-    password = dialogs
-                   .text_input("Pi-hole Password (Optional)",
-                               "Enter Pi-hole admin password (leave blank if not required):",
-                               std::nullopt, /*masked=*/true)
-                   .value_or(std::string());
+    password =
+        dialogs
+            .text_input("Pi-hole Password (Optional)",
+                        "Enter Pi-hole admin password (leave blank if not required):", std::nullopt,
+                        /*masked=*/true)
+            .value_or(std::string());
   }
 
   const auto vms = manager.list_vms_with_ips();
@@ -47,7 +48,8 @@ void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
   if (manager.args && manager.args->confirm) {
     answer = "yes";
   } else {
-    answer = dialogs.radio_list("Confirm DNS Addition", "Add DNS entries for all running VMs to Pi-hole?",
+    answer = dialogs.radio_list("Confirm DNS Addition",
+                                "Add DNS entries for all running VMs to Pi-hole?",
                                 {{"yes", "Yes, add all DNS entries"}, {"no", "No, cancel"}});
   }
   // The replay command records the approval whatever the answer was.

@@ -78,12 +78,13 @@ net::Response PiholeClient::exchange(const char* method, const char* path, const
 void PiholeClient::login(const std::string& password) {
   // JSON under the form content type: what Pi-hole is sent today, and it accepts it.
   const std::string body = net::json_body(Json{{"password", password}});
-  auto response = exchange("POST", "/api/auth", &body,
-                           {{"Content-Type", "application/x-www-form-urlencoded"}});
+  auto response =
+      exchange("POST", "/api/auth", &body, {{"Content-Type", "application/x-www-form-urlencoded"}});
   Json answer = parse_body(response);
   if (answer.is_discarded()) {
     if (response.status < 200 || response.status > 299) {
-      throw PiholeError("Pi-hole refused the log-in: HTTP status " + std::to_string(response.status));
+      throw PiholeError("Pi-hole refused the log-in: HTTP status " +
+                        std::to_string(response.status));
     }
     throw PiholeError("Pi-hole's answer to the log-in is not JSON (HTTP status " +
                       std::to_string(response.status) + ")");

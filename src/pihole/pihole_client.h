@@ -2,9 +2,8 @@
 // One Pi-hole API session: log-in, read and write of the configuration document, log-out.
 // Every answer is checked: an error status or an {"error": ...} body is a PiholeError
 // with Pi-hole's own message, so a refused write is never taken for a done one.
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +19,8 @@ inline constexpr net::Timeouts kTimeouts{10, 60};
 class PiholeClient {
  public:
   // `address` is a host or IP with an optional ":port"; every URL is https://<address>/api/...
-  explicit PiholeClient(std::string address, net::TrustOptions trust = net::trust_from_environment());
+  explicit PiholeClient(std::string address,
+                        net::TrustOptions trust = net::trust_from_environment());
   ~PiholeClient();
   PiholeClient(const PiholeClient&) = delete;
   PiholeClient& operator=(const PiholeClient&) = delete;

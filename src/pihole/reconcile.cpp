@@ -41,7 +41,8 @@ const Json& text_list(const Json& document, const char* member) {
   const Json& list = document["config"]["dns"][member];
   if (!list.is_array()) throw PiholeError("Pi-hole's " + where + " is not a list");
   for (const Json& item : list) {
-    if (!item.is_string()) throw PiholeError("Pi-hole's " + where + " holds an entry that is not a text");
+    if (!item.is_string())
+      throw PiholeError("Pi-hole's " + where + " holds an entry that is not a text");
   }
   return list;
 }

@@ -2,7 +2,6 @@
 // The DNS record reconciliation: Pi-hole's configuration document and the VM records in,
 // the document to write back and the decisions out. No I/O.
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +19,8 @@ std::optional<std::string> vm_ipv4_address(const vcenter::VmInfo& vm);
 std::string vm_host_name(const vcenter::VmInfo& vm);
 
 struct Reconciliation {
-  nlohmann::ordered_json document;        // as read, with the two lists replaced
-  std::vector<std::string> lines;         // decision lines, host pass then alias pass
+  nlohmann::ordered_json document;         // as read, with the two lists replaced
+  std::vector<std::string> lines;          // decision lines, host pass then alias pass
   std::vector<std::string> vms_with_ipv4;  // names of the VMs that took part, in order
 };
 

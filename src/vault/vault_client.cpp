@@ -9,15 +9,16 @@ namespace {
 bool starts_with_nocase(const std::string& text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   });
 }
 
 std::string checked_address(std::string address) {
   if (address.empty()) throw VaultError("The Vault address is empty (VAULT_ADDR)");
-  std::size_t scheme = starts_with_nocase(address, "https://") ? 8
+  std::size_t scheme = starts_with_nocase(address, "https://")  ? 8
                        : starts_with_nocase(address, "http://") ? 7
-                                                                 : 0;
+                                                                : 0;
   if (scheme == 0 || scheme == address.size() || address[scheme] == '/') {
     throw VaultError("The Vault address '" + address + "' is not an http:// or https:// URL");
   }
@@ -86,12 +87,14 @@ std::optional<std::string> gone_version(const nlohmann::json& body) {
   if (!data.contains("metadata") || !data["metadata"].is_object()) return std::nullopt;
   const auto& metadata = data["metadata"];
   std::string version = metadata.contains("version") ? metadata["version"].dump() : "?";
-  if (metadata.contains("destroyed") && metadata["destroyed"] == true) return "version " + version + " is destroyed";
+  if (metadata.contains("destroyed") && metadata["destroyed"] == true)
+    return "version " + version + " is destroyed";
   if (metadata.contains("deletion_time") && metadata["deletion_time"].is_string() &&
       !metadata["deletion_time"].get<std::string>().empty()) {
     return "version " + version + " is deleted";
   }
-  if (!data.contains("data") || data["data"].is_null()) return "version " + version + " holds no data";
+  if (!data.contains("data") || data["data"].is_null())
+    return "version " + version + " holds no data";
   return std::nullopt;
 }
 
@@ -106,7 +109,7 @@ VaultClient::VaultClient(std::string address, std::string token,
     : address_(checked_address(std::move(address))),
       token_(std::move(token)),
       namespace_(std::move(vault_namespace)),
-      http_(std::make_unique<net::HttpClient>(std::move(trust), kTimeouts)) {}
+      http_(std::make_unique<net::HttpClient>(std::move(trust))) {}
 
 VaultClient::~VaultClient() = default;
 
@@ -135,7 +138,8 @@ nlohmann::json VaultClient::read_secret_version(const std::string& mount, const 
   }
   if (response.status == 404) throw VaultError("No secret at " + where + " in Vault");
   if (response.status < 200 || response.status > 299) {
-    throw VaultError("Vault refused reading the secret " + where + ": " + errors_text(response, body));
+    throw VaultError("Vault refused reading the secret " + where + ": " +
+                     errors_text(response, body));
   }
   if (body.is_discarded()) {
     throw VaultError("Vault's answer for the secret " + where + " is not JSON");

@@ -2,9 +2,8 @@
 // A client for Vault's HTTP API: made from an address and a token, it tests the token and
 // reads KV version 2 secrets. HTTPS is verified against the system store plus VAULT_CACERT
 // or SSL_CERT_FILE; http:// addresses work too. The token never appears in a failure.
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +18,6 @@ class VaultError : public terminal::Failure {
   using terminal::Failure::Failure;
   const char* kind() const noexcept override { return "VaultError"; }
 };
-
-// Per request: 10 s to connect, 60 s in all.
-inline constexpr net::Timeouts kTimeouts{10, 60};
 
 // "/v1/<mount>/data/<path>" with every segment percent-escaped. Throws VaultError for an
 // empty path or a "." or ".." segment, which would lead the request elsewhere.

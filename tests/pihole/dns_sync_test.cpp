@@ -55,7 +55,8 @@ class DnsSync : public testing::Test {
   Strings exchanges() const {
     Strings seen;
     for (const auto& request : pihole.requests()) {
-      seen.push_back(request["method"].get<std::string>() + " " + request["path"].get<std::string>());
+      seen.push_back(request["method"].get<std::string>() + " " +
+                     request["path"].get<std::string>());
     }
     return seen;
   }
@@ -66,9 +67,9 @@ TEST_F(DnsSync, LogsInReadsWritesAndLogsOutWithTheExactExchanges) {
   auto results = sync({vm("Web", {"fe80::1", "10.0.0.5"}), vm("v6only", {"fe80::2"})});
 
   EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"Web", true}}));
-  EXPECT_EQ(out.lines(), (Strings{"Adding DNS entries for running VMs to Pi-hole at " +
-                                      pihole.host() + "...",
-                                  "ADD: web.home.arpa 10.0.0.5", "ADD: web,web.home.arpa"}));
+  EXPECT_EQ(out.lines(),
+            (Strings{"Adding DNS entries for running VMs to Pi-hole at " + pihole.host() + "...",
+                     "ADD: web.home.arpa 10.0.0.5", "ADD: web,web.home.arpa"}));
   ASSERT_EQ(exchanges(), (Strings{"POST /api/auth", "GET /api/config", "PATCH /api/config",
                                   "DELETE /api/auth"}));
   const Json requests = pihole.requests();
@@ -91,7 +92,9 @@ TEST_F(DnsSync, LogsInReadsWritesAndLogsOutWithTheExactExchanges) {
     ASSERT_EQ(header_values(request, "Cookie").size(), 1u) << i;
     EXPECT_EQ(header_values(request, "Cookie")[0].rfind("sid=", 0), 0u) << i;
     Strings names = header_names(request);
-    auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    auto at = [&](const char* name) {
+      return std::find(names.begin(), names.end(), name) - names.begin();
+    };
     EXPECT_LT(at("x-csrf-token"), at("Content-Type")) << i;
     EXPECT_LT(at("Content-Type"), at("User-Agent")) << i;
   }
@@ -118,8 +121,8 @@ struct FailureCase {
   const char* name;
   std::function<void(testbed::FakePihole&)> arrange;
   std::string password;
-  std::string text;     // the start of the failure's text
-  Strings exchanges;    // what reached Pi-hole
+  std::string text;   // the start of the failure's text
+  Strings exchanges;  // what reached Pi-hole
 };
 
 class DnsSyncFailure : public DnsSync, public testing::WithParamInterface<FailureCase> {};
@@ -165,9 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Pi-hole refused the log-in: password incorrect", kLoginOnly},
         FailureCase{"NoSeatLeft",
                     answer_next("POST", "/api/auth", 429,
-                                {{"error", {{"key", "api_seats_exceeded"},
-                                            {"message", "API seats exceeded"},
-                                            {"hint", "increase webserver.api.max_sessions"}}}}),
+                                {{"error",
+                                  {{"key", "api_seats_exceeded"},
+                                   {"message", "API seats exceeded"},
+                                   {"hint", "increase webserver.api.max_sessions"}}}}),
                     kPassword,
                     "Pi-hole refused the log-in: API seats exceeded (api_seats_exceeded): "
                     "increase webserver.api.max_sessions",
@@ -182,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadRefused",
                     answer_next("GET", "/api/config", 403,
                                 {{"error", {{"key", "forbidden"}, {"message", "Forbidden"}}}}),
-                    kPassword, "Pi-hole refused the read of its configuration: Forbidden (forbidden)",
+                    kPassword,
+                    "Pi-hole refused the read of its configuration: Forbidden (forbidden)",
                     kReadThenLogout},
         FailureCase{"ReadLacksAliasList",
                     answer_next("GET", "/api/config", 200,
@@ -193,9 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Pi-hole host entry '10.0.0.1 a.lan b.lan'", kReadThenLogout},
         FailureCase{"RefusedWrite",
                     answer_next("PATCH", "/api/config", 400,
-                                {{"error", {{"key", "bad_request"},
-                                            {"message", "Config item is invalid"},
-                                            {"hint", "dns.hosts[0]: invalid hostname"}}}}),
+                                {{"error",
+                                  {{"key", "bad_request"},
+                                   {"message", "Config item is invalid"},
+                                   {"hint", "dns.hosts[0]: invalid hostname"}}}}),
                     kPassword,
                     "Pi-hole refused the write of its configuration: Config item is invalid "
                     "(bad_request): dns.hosts[0]: invalid hostname",
@@ -218,10 +224,16 @@ TEST_F(DnsSync, FailingLogOutAfterAnAcceptedWriteIsOneWarning) {
 }
 
 TEST_F(DnsSync, PiholeWithoutPasswordNeedsNoTokenAndNoLogOut) {
-  Json document = {{"config", {{"dns", {{"hosts", Json::array()}, {"cnameRecords", Json::array()}}}}}};
+  Json document = {
+      {"config", {{"dns", {{"hosts", Json::array()}, {"cnameRecords", Json::array()}}}}}};
   pihole.fail_next("POST", "/api/auth", 200,
-                   {{"session", {{"valid", true}, {"totp", false}, {"sid", nullptr}, {"csrf", nullptr},
-                                 {"validity", -1}, {"message", "no password set"}}}});
+                   {{"session",
+                     {{"valid", true},
+                      {"totp", false},
+                      {"sid", nullptr},
+                      {"csrf", nullptr},
+                      {"validity", -1},
+                      {"message", "no password set"}}}});
   pihole.fail_next("GET", "/api/config", 200, document);
   pihole.fail_next("PATCH", "/api/config", 200, document);
   auto results = sync({vm("web", {"10.0.0.5"})}, "");

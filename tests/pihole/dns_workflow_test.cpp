@@ -19,12 +19,16 @@ const std::string kToken = "test-root-token";
 
 Json running_and_stopped_vms() {
   return Json::array({
-      {{"name", "web"}, {"power_state", "poweredOn"}, {"ip", "10.0.0.5"},
+      {{"name", "web"},
+       {"power_state", "poweredOn"},
+       {"ip", "10.0.0.5"},
        {"nets", Json::array({Json::array({"10.0.0.5", "fe80::1"})})}},
       {{"name", "off"}, {"power_state", "poweredOff"}, {"ip", "10.0.0.7"}},
       {{"name", "noip"}, {"power_state", "poweredOn"}},
       // No main address: every adapter's addresses, an IPv6 one first.
-      {{"name", "v6"}, {"power_state", "poweredOn"}, {"nets", Json::array({Json::array({"fe80::9", "10.0.0.9"})})}},
+      {{"name", "v6"},
+       {"power_state", "poweredOn"},
+       {"nets", Json::array({Json::array({"fe80::9", "10.0.0.9"})})}},
   });
 }
 
@@ -32,8 +36,10 @@ Json running_and_stopped_vms() {
 // and a manager connected to the simulator.
 struct Bed {
   explicit Bed(const Json& vms, const Json& pihole_secret = {{"password", kPiholePassword}})
-      : vcsim(Json{{"username", "admin"}, {"password", "sim-pass"},
-                   {"hosts", Json::array({{{"name", "esx-1"}}})}, {"vms", vms}}),
+      : vcsim(Json{{"username", "admin"},
+                   {"password", "sim-pass"},
+                   {"hosts", Json::array({{{"name", "esx-1"}}})},
+                   {"vms", vms}}),
         env{{"SSL_CERT_FILE", testbed::certs().ca_file},
             {"VAULT_CACERT", testbed::certs().ca_file},
             {"PIHOLE_IP", pihole.host()}} {
@@ -59,9 +65,8 @@ struct Bed {
   ScriptedDialogs dialogs;
 };
 
-const Strings kListing{"=== Add VM DNS to Pi-hole ===",
-                       "Found 2 running VM(s) with IP addresses:", "  1. web -> 10.0.0.5",
-                       "  2. v6 -> fe80::9"};
+const Strings kListing{"=== Add VM DNS to Pi-hole ===", "Found 2 running VM(s) with IP addresses:",
+                       "  1. web -> 10.0.0.5", "  2. v6 -> fe80::9"};
 
 Strings with(Strings head, const Strings& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
@@ -74,11 +79,12 @@ TEST(DnsWorkflow, ApprovedSyncWritesTheRunningVmsAndSummarises) {
   bed.run();
 
   EXPECT_EQ(bed.out.lines(),
-            with(kListing, {"Adding DNS entries for running VMs to Pi-hole at " + bed.pihole.host() + "...",
-                            "ADD: web.home.arpa 10.0.0.5", "ADD: v6.home.arpa 10.0.0.9",
-                            "ADD: web,web.home.arpa", "ADD: v6,v6.home.arpa",
-                            "=== Operation Results ===", "  web: \u2713 SUCCESS", "  v6: \u2713 SUCCESS",
-                            "Total: 2 succeeded, 0 failed"})) << bed.out.text();
+            with(kListing,
+                 {"Adding DNS entries for running VMs to Pi-hole at " + bed.pihole.host() + "...",
+                  "ADD: web.home.arpa 10.0.0.5", "ADD: v6.home.arpa 10.0.0.9",
+                  "ADD: web,web.home.arpa", "ADD: v6,v6.home.arpa", "=== Operation Results ===",
+                  "  web: \u2713 SUCCESS", "  v6: \u2713 SUCCESS", "Total: 2 succeeded, 0 failed"}))
+      << bed.out.text();
   ASSERT_EQ(bed.dialogs.calls().size(), 1u);  // no password dialog: Vault had one
   const DialogCall& confirm = bed.dialogs.calls()[0];
   EXPECT_EQ(confirm.title, "Confirm DNS Addition");
@@ -103,7 +109,8 @@ TEST(DnsWorkflow, ConfirmOptionApprovesEveryRunWithoutDialog) {
 }
 
 TEST(DnsWorkflow, DeclinedOrCancelledApprovalSendsNothingButIsRecorded) {
-  for (std::optional<std::string> answer : {std::optional<std::string>("no"), std::optional<std::string>()}) {
+  for (std::optional<std::string> answer :
+       {std::optional<std::string>("no"), std::optional<std::string>()}) {
     Bed bed(running_and_stopped_vms());
     bed.dialogs.expect_radio(answer);
     bed.run();
@@ -145,8 +152,9 @@ TEST(DnsWorkflow, NothingToSyncEndsBeforeAnyQuestion) {
     Json vms;
     const char* line;
   };
-  const Json not_running = Json::array({{{"name", "off"}, {"power_state", "poweredOff"}, {"ip", "10.0.0.7"}},
-                                        {{"name", "noip"}, {"power_state", "poweredOn"}}});
+  const Json not_running =
+      Json::array({{{"name", "off"}, {"power_state", "poweredOff"}, {"ip", "10.0.0.7"}},
+                   {{"name", "noip"}, {"power_state", "poweredOn"}}});
   for (const Case& c : {Case{not_running, "No running VMs with IP addresses found"},
                         Case{Json::array(), "No VMs found or error retrieving VM information"}}) {
     Bed bed(c.vms);

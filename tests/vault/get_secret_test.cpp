@@ -30,7 +30,7 @@ TEST_F(GetSecret, ReadsTheNamedFieldOfTheLatestVersion) {
   vault.put_secret("vmware/vcenter", {{"username", "admin"}, {"password", ""}, {"value", "v"}});
   EXPECT_EQ(vault::get_secret(client, "vmware/vcenter", "username"), "admin");
   EXPECT_EQ(vault::get_secret(client, "vmware/vcenter", "password"), "");  // empty is no failure
-  EXPECT_EQ(vault::get_secret(client, "vmware/vcenter"), "v");              // "value" by default
+  EXPECT_EQ(vault::get_secret(client, "vmware/vcenter"), "v");             // "value" by default
 }
 
 TEST_F(GetSecret, NonTextFieldsComeBackAsText) {

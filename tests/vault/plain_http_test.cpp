@@ -1,0 +1,72 @@
+// A Vault reached over plain http:// (a dev server, or TLS ended by a local proxy).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "vault/vault_client.h"
+
+namespace {
+
+// Answers one HTTP request on 127.0.0.1 with 200 and `body`, and keeps the request head.
+class OneShotServer {
+ public:
+  explicit OneShotServer(std::string body) : body_(std::move(body)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "cannot listen on 127.0.0.1";
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~OneShotServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const std::string& head() const { return head_; }  // read after the request returned
+
+ private:
+  void serve() {
+    int conn = ::accept(listener_, nullptr, nullptr);
+    if (conn < 0) return;
+    char buffer[4096];
+    while (head_.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::read(conn, buffer, sizeof buffer);
+      if (n <= 0) break;
+      head_.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                         std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+    (void)!::write(conn, answer.data(), answer.size());
+    ::close(conn);
+  }
+
+  std::string body_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::string head_;
+  std::thread thread_;
+};
+
+TEST(VaultOverPlainHttp, TokenCheckWorks) {
+  OneShotServer server(R"({"data":{"id":"x"}})");
+  vault::VaultClient client(server.url() + "/", "plain-token");
+  EXPECT_TRUE(client.is_authenticated());
+  EXPECT_EQ(server.head().rfind("GET /v1/auth/token/lookup-self HTTP/1.1\r\n", 0), 0u)
+      << server.head();
+}
+
+}  // namespace

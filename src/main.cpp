@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
 
   terminal::NewtDialogs dialogs;
   terminal::Console& console = terminal::Console::standard();
-  return app::run_with_top_level_handler(
-      [&] { app::main_interactive(args, dialogs, console); }, console, std::cerr);
+  return app::run_with_top_level_handler([&] { app::main_interactive(args, dialogs, console); },
+                                         console, std::cerr);
 }

@@ -62,8 +62,8 @@ void log_record(LogLevel level, std::string_view message) {
   if (s.out == nullptr || static_cast<int>(level) < static_cast<int>(s.threshold)) return;
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          now.time_since_epoch()).count() % 1000;
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
   localtime_r(&seconds, &local);
   *s.out << format_log_line(local, static_cast<int>(millis), level, message) << '\n';

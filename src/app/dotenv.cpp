@@ -83,13 +83,21 @@ std::optional<std::string> read_double_quoted(Reader& in) {
     if (c == '\\' && !in.done()) {
       const char e = in.take();
       switch (e) {
-        case 'n': value += '\n'; break;
-        case 't': value += '\t'; break;
-        case 'r': value += '\r'; break;
+        case 'n':
+          value += '\n';
+          break;
+        case 't':
+          value += '\t';
+          break;
+        case 'r':
+          value += '\r';
+          break;
         case '"':
         case '\\':
         case '$':
-        case '\'': value += e; break;
+        case '\'':
+          value += e;
+          break;
         default:
           value += '\\';
           value += e;
@@ -132,7 +140,7 @@ DotenvContent parse_dotenv(std::string_view text) {
       in.skip_line();
       continue;
     }
-    if (in.starts_with("export") ) {
+    if (in.starts_with("export")) {
       // "export" only counts as a keyword when a blank follows it.
       Reader probe = in;
       for (int i = 0; i < 6; ++i) probe.take();
@@ -201,9 +209,8 @@ void load_dotenv(const std::filesystem::path& start) {
   text << in.rdbuf();
   const DotenvContent content = parse_dotenv(text.str());
   for (const int line : content.bad_lines) {
-    log_record(LogLevel::warning,
-               "Could not parse statement starting at line " + std::to_string(line) + " of " +
-                   file->string());
+    log_record(LogLevel::warning, "Could not parse statement starting at line " +
+                                      std::to_string(line) + " of " + file->string());
   }
   // The last assignment in the file counts; the environment keeps what it already holds.
   std::map<std::string, std::string> last;

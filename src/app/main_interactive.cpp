@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "app/operation_loop.h"
-#include "terminal/failure.h"
-#include "terminal/interrupt.h"
+#include "app/run_then_close.h"
 #include "vault/secrets.h"
 #include "vault/vault_client.h"
 #include "vcenter/snapshot_manager.h"
@@ -30,28 +29,19 @@ void main_interactive(vcenter::Args& args, terminal::Dialogs& dialogs, terminal:
     return;
   }
 
-  vcenter::VCenterSnapshotManager manager(host, user, password, &args, 443,
-                                          vcenter::ManagerSettings{settings.task_poll_interval,
-                                                                   &console});
+  vcenter::VCenterSnapshotManager manager(
+      host, user, password, &args, 443,
+      vcenter::ManagerSettings{settings.task_poll_interval, &console});
   if (!manager.connect()) return;
 
-  try {
-    console.styled("<blue>=== vCenter Snapshot Manager ===</blue>");
-    console.styled("<blue>================================</blue>");
-    OperationContext context{manager, *vault_client, dialogs};
-    run_operation_loop(context, console);
-  } catch (const terminal::Interrupted&) {
-    // The interrupt has been taken; let the log-out run before it reaches the handler.
-    terminal::clear_interrupt();
-    manager.disconnect();
-    throw;
-  } catch (...) {
-    // Close the session before the failure or interrupt reaches the top-level handler; a
-    // failing disconnect replaces what was on its way.
-    manager.disconnect();
-    throw;
-  }
-  manager.disconnect();
+  run_then_close(
+      [&] {
+        console.styled("<blue>=== vCenter Snapshot Manager ===</blue>");
+        console.styled("<blue>================================</blue>");
+        OperationContext context{manager, *vault_client, dialogs};
+        run_operation_loop(context, console);
+      },
+      [&] { manager.disconnect(); });
 }
 
 }  // namespace app

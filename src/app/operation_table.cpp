@@ -15,14 +15,17 @@ void with_manager(OperationContext& c) {
   F(c.manager, c.dialogs);
 }
 
-void add_dns(OperationContext& c) { pihole::add_dns_to_pihole_interactive(c.manager, c.vault, c.dialogs); }
+void add_dns(OperationContext& c) {
+  pihole::add_dns_to_pihole_interactive(c.manager, c.vault, c.dialogs);
+}
 
 constexpr Operation table[] = {
     {"create", "Create Snapshot", with_manager<workflows::create_snapshot_interactive>},
     {"restore", "Restore Snapshot", with_manager<workflows::restore_snapshot_interactive>},
     {"list", "List Snapshots", with_manager<workflows::list_snapshots_interactive>},
     {"delete", "Delete Snapshot", with_manager<workflows::delete_snapshot_interactive>},
-    {"delete_all", "Delete All Snapshots", with_manager<workflows::delete_all_snapshots_interactive>},
+    {"delete_all", "Delete All Snapshots",
+     with_manager<workflows::delete_all_snapshots_interactive>},
     {"list_vms_ips", "List VMs with IPs", with_manager<workflows::list_vms_with_ips_interactive>},
     {"vm_start", "Start VM", with_manager<workflows::start_vm_interactive>},
     {"vm_stop", "Stop VM", with_manager<workflows::stop_vm_interactive>},

@@ -32,13 +32,20 @@ std::string program_name(const std::vector<std::string>& argv) {
 
 std::string option_display(int code, const char* arg) {
   switch (code) {
-    case 'h': return "-h/--help";
-    case 'a': return "-a/--action";
-    case 'L': return "-L/--launcher";
-    case opt_confirm: return "--confirm";
-    case opt_once: return "--once";
-    case opt_print_command: return "--print-command";
-    default: return arg != nullptr ? arg : "?";
+    case 'h':
+      return "-h/--help";
+    case 'a':
+      return "-a/--action";
+    case 'L':
+      return "-L/--launcher";
+    case opt_confirm:
+      return "--confirm";
+    case opt_once:
+      return "--once";
+    case opt_print_command:
+      return "--print-command";
+    default:
+      return arg != nullptr ? arg : "?";
   }
 }
 
@@ -102,8 +109,8 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
         args.print_command = true;
         break;
       case ':':
-        return error_exit(program,
-                          "argument " + option_display(optopt, current) + ": expected one argument");
+        return error_exit(
+            program, "argument " + option_display(optopt, current) + ": expected one argument");
       default:  // '?'
         if (optopt != 0 && std::strncmp(current, "--", 2) == 0) {
           // A known long option given a value it does not take.
@@ -111,8 +118,8 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
                                          ": ignored explicit argument in '" + current + "'");
         }
         if (optopt != 0 && std::strncmp(current, "--", 2) != 0) {
-          return error_exit(program, std::string("unrecognized arguments: -") +
-                                         static_cast<char>(optopt));
+          return error_exit(program,
+                            std::string("unrecognized arguments: -") + static_cast<char>(optopt));
         }
         return error_exit(program, std::string("unrecognized arguments: ") + current);
     }

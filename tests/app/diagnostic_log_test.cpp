@@ -27,9 +27,8 @@ TEST(DiagnosticLog, RecordsBelowInfoAreDropped) {
   app::log_record(app::LogLevel::debug, "hidden");
   app::log_record(app::LogLevel::info, "shown");
   app::log_record(app::LogLevel::error, "also shown");
-  const std::regex expected(
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - INFO - shown\n)"
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - ERROR - also shown\n)");
+  const std::regex expected(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - INFO - shown\n)"
+                            R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - ERROR - also shown\n)");
   EXPECT_TRUE(std::regex_match(out.str(), expected)) << out.str();
   app::setup_diagnostic_log(std::cerr);
 }

@@ -1,9 +1,6 @@
 #include "app/dotenv.h"
 
-#include "app/diagnostic_log.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/diagnostic_log.h"
 
 namespace {
 
@@ -37,7 +36,9 @@ TEST(Dotenv, ParsesAssignments) {
       {"A=\"line1\nline2\"\nB=3\n", {{"A", "line1\nline2"}, {"B", "3"}}},
       {"A=\nB=''\nC=\"\"\n", {{"A", ""}, {"B", ""}, {"C", ""}}},
       {"A=1\r\nB=2\r\n", {{"A", "1"}, {"B", "2"}}},
-      {"\xEF\xBB\xBF" "A=1", {{"A", "1"}}},  // byte order mark, no final newline
+      {"\xEF\xBB\xBF"
+       "A=1",
+       {{"A", "1"}}},  // byte order mark, no final newline
       {"A=a=b\n", {{"A", "a=b"}}},
       {"BARE\nA=1\n", {{"A", "1"}}},
       {"A=1\nA=2\n", {{"A", "1"}, {"A", "2"}}},
@@ -80,8 +81,7 @@ class DotenvLoad : public testing::Test {
 
 TEST_F(DotenvLoad, NearestFileAboveTheStartWinsAndTheEnvironmentKeepsItsValues) {
   write(root_ / ".env", "VCSM_T_THREE=from-root\n");
-  write(root_ / "a" / ".env",
-        "VCSM_T_ONE=first\nVCSM_T_ONE=last\nVCSM_T_TWO=from-file\n");
+  write(root_ / "a" / ".env", "VCSM_T_ONE=first\nVCSM_T_ONE=last\nVCSM_T_TWO=from-file\n");
   ::setenv("VCSM_T_TWO", "from-environment", 1);
 
   EXPECT_EQ(app::find_dotenv(root_ / "a" / "b"), root_ / "a" / ".env");

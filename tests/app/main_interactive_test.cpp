@@ -141,10 +141,10 @@ TEST_F(MainInteractive, KeysOutsideTheTableAreReportedAndAppended) {
     SCOPED_TRACE("key '" + key + "'");
     dialogs_.expect_radio("quit");
     const Outcome r = run(action(key, /*once=*/false, /*print_command=*/true));
-    EXPECT_EQ(r.out, concat(opening(), {"Invalid operation selected: " + key,
-                                        "Please select a valid operation",
-                                        base_command_ + " --action=" + key, separator_,
-                                        "Selected operation: quit", disconnected_}));
+    EXPECT_EQ(r.out, concat(opening(),
+                            {"Invalid operation selected: " + key,
+                             "Please select a valid operation", base_command_ + " --action=" + key,
+                             separator_, "Selected operation: quit", disconnected_}));
     dialogs_.done();
   }
 }
@@ -195,7 +195,8 @@ TEST_F(MainInteractive, MenuShowsTheOperationTableAndCancelEndsTheRun) {
 TEST_F(MainInteractive, MenuThatCannotShowEndsTheRunLikeACancel) {
   dialogs_.expect_failure(DialogKind::radio, "no terminal here");
   const Outcome r = run({});
-  EXPECT_EQ(r.out, concat(opening(), {"Error selecting operation: no terminal here", disconnected_}));
+  EXPECT_EQ(r.out,
+            concat(opening(), {"Error selecting operation: no terminal here", disconnected_}));
   EXPECT_EQ(r.trace, "");
 }
 
@@ -219,7 +220,8 @@ TEST_F(MainInteractive, EscapingFailureOrInterruptDisconnectsFirst) {
        [](ScriptedDialogs& d) { d.expect_radio("create").expect_interrupt(DialogKind::checkbox); },
        {"=== Create Snapshot ===", "Disconnected from vCenter", "Operation cancelled by user"},
        false},
-      {"interrupt at the menu", [](ScriptedDialogs& d) { d.expect_interrupt(DialogKind::radio); },
+      {"interrupt at the menu",
+       [](ScriptedDialogs& d) { d.expect_interrupt(DialogKind::radio); },
        {separator_, "Disconnected from vCenter", "Operation cancelled by user"},
        false},
   };
@@ -253,9 +255,10 @@ TEST_F(MainInteractive, EmptyUserNameStopsBeforeAnyConnection) {
   const auto before = vcsim_->stats();
   put_credentials("", "s3cret");
   const Outcome r = run(action("quit"));
-  EXPECT_EQ(r.out, (std::vector<std::string>{
-                       "Connected to Vault", "Error: Missing required environment variables",
-                       "Please set VCENTER_HOST, VCENTER_USER, and VCENTER_PASSWORD in your .env file"}));
+  EXPECT_EQ(r.out,
+            (std::vector<std::string>{
+                "Connected to Vault", "Error: Missing required environment variables",
+                "Please set VCENTER_HOST, VCENTER_USER, and VCENTER_PASSWORD in your .env file"}));
   EXPECT_EQ(vcsim_->stats()["requests"], before["requests"]);
 }
 

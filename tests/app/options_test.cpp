@@ -26,12 +26,24 @@ TEST(Options, AcceptedCommandLines) {
       {{"vcsm", "-aquit"}, "quit"},
       {{"vcsm", "--action="}, ""},
       {{"vcsm", "--action", ""}, ""},
-      {{"vcsm", "--act", "list"}, "list"},                     // unique prefix
+      {{"vcsm", "--act", "list"}, "list"},                      // unique prefix
       {{"vcsm", "-a", "list", "--action=restore"}, "restore"},  // the last one counts
       {{"vcsm", "-a", "--once"}, "--once"},                     // a value, not an option
-      {{"vcsm", "--confirm", "--once", "--print-command", "-L"}, std::nullopt, true, true, true, true},
+      {{"vcsm", "--confirm", "--once", "--print-command", "-L"},
+       std::nullopt,
+       true,
+       true,
+       true,
+       true},
       {{"vcsm", "--print", "--conf", "--launcher"}, std::nullopt, true, false, true, true},
-      {{"vcsm", "--once", "--", }, std::nullopt, false, true},
+      {{
+           "vcsm",
+           "--once",
+           "--",
+       },
+       std::nullopt,
+       false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.argv));

@@ -68,8 +68,9 @@ TEST(TopLevelHandler, ColouredErrorLineKeepsTheFailureTextLiteral) {
   std::ostringstream out, trace;
   terminal::Console console(out, /*colour=*/true);
   app::run_with_top_level_handler([] { throw ProbeError("a\x1b[2Jb"); }, console, trace);
-  EXPECT_EQ(out.str(), terminal::render_markup("<red>Error: </red><yellow>{}</yellow>",
-                                               {"a\x1b[2Jb"}, true) + "\n");
+  EXPECT_EQ(
+      out.str(),
+      terminal::render_markup("<red>Error: </red><yellow>{}</yellow>", {"a\x1b[2Jb"}, true) + "\n");
   EXPECT_EQ(out.str().find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(trace.str().find("\x1b[2J"), std::string::npos);
 }

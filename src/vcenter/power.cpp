@@ -121,8 +121,8 @@ bool run_host_task(VCenterSnapshotManager& manager, const HostTask& op,
       manager.console().styled("<red>Host '{}' not found</red>", host_name);
       return Started::decided(false);
     }
-    vsphere::MoRef task = start_task(manager.soap(), op.method, host->ref,
-                                     {vsphere::Arg::boolean("force", false)});
+    vsphere::MoRef task =
+        start_task(manager.soap(), op.method, host->ref, {vsphere::Arg::boolean("force", false)});
     if (op.announce) manager.console().plain("HOST1 : " + vsphere::to_text(task));
     return Started::with(task);
   });

@@ -2,7 +2,6 @@
 // A VM's snapshot forest as a flat list: depth-first pre-order, a parent before its
 // children and an earlier sibling's whole subtree before the next sibling.
 #include <pugixml.hpp>
-
 #include <vector>
 
 #include "vcenter/records.h"

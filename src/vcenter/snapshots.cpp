@@ -75,17 +75,16 @@ void read_memory_flags(VCenterSnapshotManager& manager, std::vector<SnapshotInfo
     index[snapshots[i].id.value].push_back(i);
   }
   try {
-    vsphere::retrieve_objects(
-        manager.soap(), manager.content(), ids, {"memory"},
-        [&](const vsphere::ObjectContent& object) {
-          const std::string value = object.property("memory").child_value();
-          const bool memory = value == "true" || value == "1";
-          auto found = index.find(object.obj().value);
-          if (found != index.end()) {
-            for (std::size_t i : found->second) snapshots[i].memory = memory;
-          }
-          return true;
-        });
+    vsphere::retrieve_objects(manager.soap(), manager.content(), ids, {"memory"},
+                              [&](const vsphere::ObjectContent& object) {
+                                const std::string value = object.property("memory").child_value();
+                                const bool memory = value == "true" || value == "1";
+                                auto found = index.find(object.obj().value);
+                                if (found != index.end()) {
+                                  for (std::size_t i : found->second) snapshots[i].memory = memory;
+                                }
+                                return true;
+                              });
   } catch (const vsphere::Fault&) {
     for (SnapshotInfo& snapshot : snapshots) snapshot.memory = false;
   }
@@ -159,8 +158,9 @@ bool VCenterSnapshotManager::create_snapshot(const std::string& vm_name,
   return run_task_steps(*this, kCreate, {snapshot_name, vm_name}, [&] {
     std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
     if (!vm) return Started::decided(false);
-    return Started::with(start_task(soap(), "CreateSnapshot_Task", vm->ref,
-                                    create_snapshot_args(snapshot_name, description, memory, quiesce)));
+    return Started::with(
+        start_task(soap(), "CreateSnapshot_Task", vm->ref,
+                   create_snapshot_args(snapshot_name, description, memory, quiesce)));
   });
 }
 
@@ -218,10 +218,9 @@ Results VCenterSnapshotManager::create_snapshot_multiple(
 
 Results VCenterSnapshotManager::restore_snapshot_multiple(const std::vector<std::string>& vm_names,
                                                           const std::string& snapshot_name) {
-  return run_twin(console(), kRestore, {count_text(vm_names), snapshot_name}, vm_names,
-                  [&](const std::string& vm_name) {
-                    return restore_snapshot(vm_name, snapshot_name);
-                  });
+  return run_twin(
+      console(), kRestore, {count_text(vm_names), snapshot_name}, vm_names,
+      [&](const std::string& vm_name) { return restore_snapshot(vm_name, snapshot_name); });
 }
 
 Results VCenterSnapshotManager::delete_snapshot_multiple(const std::vector<std::string>& vm_names,

@@ -2,10 +2,10 @@
 // A manager connected to a simulator of a given inventory, printing into a captured,
 // coloured console so that tests compare whole lines, tags included.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -34,11 +34,13 @@ inline std::string vm_not_found(std::string_view name) {
 }
 
 // Whether `actual` is `markup` with some value in its one placeholder (a failure's text).
-inline ::testing::AssertionResult shows_any_value(const std::string& actual, std::string_view markup) {
+inline ::testing::AssertionResult shows_any_value(const std::string& actual,
+                                                  std::string_view markup) {
   const std::string framed = line(markup, "@@");
   const auto at = framed.find("@@");
   const std::string head = framed.substr(0, at), tail = framed.substr(at + 2);
-  if (actual.size() >= head.size() + tail.size() && actual.starts_with(head) && actual.ends_with(tail)) {
+  if (actual.size() >= head.size() + tail.size() && actual.starts_with(head) &&
+      actual.ends_with(tail)) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "'" << actual << "' is not '" << markup << "'";
@@ -52,8 +54,7 @@ inline json vm(const std::string& name, const std::string& power_state = "powere
 }
 inline json snap(const std::string& name, const json& children = json::array(),
                  const std::string& description = "", bool memory = false) {
-  return {{"name", name}, {"description", description}, {"memory", memory},
-          {"children", children}};
+  return {{"name", name}, {"description", description}, {"memory", memory}, {"children", children}};
 }
 
 class ManagerOnSimulator : public ::testing::Test {
@@ -62,9 +63,10 @@ class ManagerOnSimulator : public ::testing::Test {
   void start(const json& vms, const json& hosts = json::array({{{"name", "esx-00"}}})) {
     manager_.reset();  // logs out while its simulator still runs
     sim_.reset();
-    sim_ = std::make_unique<testbed::Vcsim>(
-        json{{"username", "administrator@vsphere.local"}, {"password", "s3cret"},
-             {"hosts", hosts}, {"vms", vms}});
+    sim_ = std::make_unique<testbed::Vcsim>(json{{"username", "administrator@vsphere.local"},
+                                                 {"password", "s3cret"},
+                                                 {"hosts", hosts},
+                                                 {"vms", vms}});
     env_.set("SSL_CERT_FILE", testbed::certs().ca_file);
     manager_ = std::make_unique<vcenter::VCenterSnapshotManager>(
         sim_->host(), sim_->username(), sim_->password(), nullptr, 443,
@@ -89,9 +91,7 @@ class ManagerOnSimulator : public ::testing::Test {
     }
     return nullptr;
   }
-  int calls(const std::string& method) const {
-    return sim_->stats()["methods"].value(method, 0);
-  }
+  int calls(const std::string& method) const { return sim_->stats()["methods"].value(method, 0); }
 
  private:
   testbed::ScopedEnv env_;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "operations_fixture.h"
+#include "terminal/failure.h"
+#include "terminal/interrupt.h"
 
 namespace ops_test {
 namespace {
@@ -43,11 +45,15 @@ std::string already_running(const std::string& n) {
 std::string already_off(const std::string& n) {
   return line("<yellow>VM '{}' is already powered off</yellow>", n);
 }
-std::string started(const std::string& n) { return line("<green>VM '{}' started successfully</green>", n); }
+std::string started(const std::string& n) {
+  return line("<green>VM '{}' started successfully</green>", n);
+}
 std::string powered_off(const std::string& n) {
   return line("<green>VM '{}' powered off successfully</green>", n);
 }
-std::string deleted(const std::string& n) { return line("<green>VM '{}' deleted successfully</green>", n); }
+std::string deleted(const std::string& n) {
+  return line("<green>VM '{}' deleted successfully</green>", n);
+}
 std::string shutdown_requested(const std::string& n) {
   return line("<green>VM '{}' shutdown requested successfully</green>", n);
 }
@@ -91,18 +97,26 @@ TEST_F(PowerOps, EachOperationFromEachPowerState) {
                                     completed("Destroying VM"), deleted(n)};
   };
   const std::vector<Case> cases{
-      {"start", "poweredOn", start_vm, [](auto& n) { return std::vector{already_running(n)}; }, "poweredOn"},
+      {"start", "poweredOn", start_vm, [](auto& n) { return std::vector{already_running(n)}; },
+       "poweredOn"},
       {"start", "poweredOff", start_vm, start_lines, "poweredOn"},
       {"start", "suspended", start_vm, start_lines, "poweredOn"},
-      {"stop", "poweredOn", stop_vm, [](auto& n) { return std::vector{shutdown_requested(n)}; }, "poweredOff"},
-      {"stop", "poweredOff", stop_vm, [](auto& n) { return std::vector{already_off(n)}; }, "poweredOff"},
-      {"stop", "suspended", stop_vm, [](auto& n) { return std::vector{shutdown_requested(n)}; }, "poweredOff"},
+      {"stop", "poweredOn", stop_vm, [](auto& n) { return std::vector{shutdown_requested(n)}; },
+       "poweredOff"},
+      {"stop", "poweredOff", stop_vm, [](auto& n) { return std::vector{already_off(n)}; },
+       "poweredOff"},
+      {"stop", "suspended", stop_vm, [](auto& n) { return std::vector{shutdown_requested(n)}; },
+       "poweredOff"},
       {"poweroff", "poweredOn", power_off_vm, off_lines, "poweredOff"},
-      {"poweroff", "poweredOff", power_off_vm, [](auto& n) { return std::vector{already_off(n)}; }, "poweredOff"},
+      {"poweroff", "poweredOff", power_off_vm, [](auto& n) { return std::vector{already_off(n)}; },
+       "poweredOff"},
       {"poweroff", "suspended", power_off_vm, off_lines, "poweredOff"},
       {"delete", "poweredOn", delete_vm, delete_running, "gone"},
       {"delete", "poweredOff", delete_vm,
-       [](auto& n) { return std::vector{already_off(n), completed("Destroying VM"), deleted(n)}; }, "gone"},
+       [](auto& n) {
+         return std::vector{already_off(n), completed("Destroying VM"), deleted(n)};
+       },
+       "gone"},
       {"delete", "suspended", delete_vm, delete_running, "gone"},
   };
   for (const Case& c : cases) {
@@ -126,7 +140,8 @@ TEST_F(PowerOps, MissingObjectsGiveTheirLineAndNoTask) {
       {[](auto& m, auto& n) { return m.delete_vm(n); }, {vm_not_found("Web-a")}},
       {[](auto& m, auto& n) { return m.shutdown_host(n); },
        {"HOST : Web-a", line("<red>Host '{}' not found</red>", "Web-a")}},
-      {[](auto& m, auto& n) { return m.restart_host(n); }, {line("<red>Host '{}' not found</red>", "Web-a")}},
+      {[](auto& m, auto& n) { return m.restart_host(n); },
+       {line("<red>Host '{}' not found</red>", "Web-a")}},
   };
   for (const Case& c : cases) {
     clear();
@@ -148,16 +163,18 @@ TEST_F(PowerOps, TaskErrorsGiveTheWaitLineThenTheFailureLine) {
     std::string failure;
   };
   const std::vector<Case> cases{
-      {"PowerOnVM_Task", vm_for("start", "poweredOff"), [](auto& m, auto& n) { return m.start_vm(n); },
-       "Starting VM", "<red>Failed to start VM: </red><yellow>{}</yellow>"},
-      {"PowerOffVM_Task", "web-a", [](auto& m, auto& n) { return m.power_off_vm(n); }, "Powering off VM",
-       "<red>Failed to power off VM: </red><yellow>{}</yellow>"},
-      {"Destroy_Task", vm_for("delete", "poweredOff"), [](auto& m, auto& n) { return m.delete_vm(n); },
-       "Destroying VM", "<red>Failed to delete VM: </red><yellow>{}</yellow>"},
+      {"PowerOnVM_Task", vm_for("start", "poweredOff"),
+       [](auto& m, auto& n) { return m.start_vm(n); }, "Starting VM",
+       "<red>Failed to start VM: </red><yellow>{}</yellow>"},
+      {"PowerOffVM_Task", "web-a", [](auto& m, auto& n) { return m.power_off_vm(n); },
+       "Powering off VM", "<red>Failed to power off VM: </red><yellow>{}</yellow>"},
+      {"Destroy_Task", vm_for("delete", "poweredOff"),
+       [](auto& m, auto& n) { return m.delete_vm(n); }, "Destroying VM",
+       "<red>Failed to delete VM: </red><yellow>{}</yellow>"},
       {"ShutdownHost_Task", "esx-01", [](auto& m, auto& n) { return m.shutdown_host(n); },
        "Shutting down host", "<red>Failed to shutdown host: </red><yellow>{}</yellow>"},
-      {"RebootHost_Task", "esx-02", [](auto& m, auto& n) { return m.restart_host(n); }, "Restarting host",
-       "<red>Failed to restart host: </red><yellow>{}</yellow>"},
+      {"RebootHost_Task", "esx-02", [](auto& m, auto& n) { return m.restart_host(n); },
+       "Restarting host", "<red>Failed to restart host: </red><yellow>{}</yellow>"},
   };
   for (const Case& c : cases) {
     sim().fail_next_task(c.method, c.object, "Host is in <maintenance> & locked");
@@ -189,7 +206,8 @@ TEST_F(PowerOps, DeleteGoesAheadWhenThePowerOffFails) {
   const auto out = lines();
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out[0], error_during("Powering off VM", "Cannot power off"));
-  EXPECT_EQ(out[1], line("<red>Failed to power off VM: </red><yellow>{}</yellow>", "Cannot power off"));
+  EXPECT_EQ(out[1],
+            line("<red>Failed to power off VM: </red><yellow>{}</yellow>", "Cannot power off"));
   EXPECT_EQ(calls("Destroy_Task"), 1);  // the destroy was still started; vCenter decides
   EXPECT_TRUE(out[2] == completed("Destroying VM") ||
               shows_any_value(out[2], "<red>Error during Destroying VM: </red><yellow>{}</yellow>"))
@@ -208,20 +226,40 @@ TEST_F(PowerOps, HostOperationsPrintTheirLinesInOrder) {
 
   clear();
   EXPECT_TRUE(manager().restart_host("esx-02"));
-  EXPECT_THAT(lines(), ElementsAre(completed("Restarting host"),
-                                   line("<green>Host '{}' restarted successfully</green>", "esx-02")));
+  EXPECT_THAT(lines(),
+              ElementsAre(completed("Restarting host"),
+                          line("<green>Host '{}' restarted successfully</green>", "esx-02")));
   EXPECT_EQ(host_state("esx-02"), "rebooted");
+}
+
+TEST_F(PowerOps, OutcomeIsReadAfterARunningTaskHasEnded) {
+  sim().set_task_delay_ms(150);
+  EXPECT_TRUE(manager().power_off_vm("web-a"));
+  EXPECT_THAT(lines(), ElementsAre(completed("Powering off VM"), powered_off("web-a")));
+  EXPECT_EQ(power_state("web-a"), "poweredOff");
+}
+
+// An interrupt ends the run: no operation may swallow it as its own failure.
+TEST_F(PowerOps, InterruptIsNotReportedAsAFailure) {
+  sim().set_task_delay_ms(2000);
+  terminal::request_interrupt();
+  EXPECT_THROW(manager().delete_vm("web-a"), terminal::Interrupted);
+  terminal::clear_interrupt();
+  for (const std::string& shown : lines()) {
+    EXPECT_THAT(shown, ::testing::Not(::testing::HasSubstr("Error"))) << shown;
+  }
 }
 
 TEST_F(PowerOps, TwinOverTwoVmsWithOneFailure) {
   sim().fail_next_task("PowerOffVM_Task", "web-b", "Busy");
   const vcenter::Results results = manager().power_off_vm_multiple({"web-a", "web-b"});
-  EXPECT_THAT(lines(), ElementsAre(line("<blue>Powering off {} VM(s)...</blue>", 2),
-                                   line("<yellow>Powering off VM: </yellow><cyan>{}</cyan>", "web-a"),
-                                   completed("Powering off VM"), powered_off("web-a"),
-                                   line("<yellow>Powering off VM: </yellow><cyan>{}</cyan>", "web-b"),
-                                   error_during("Powering off VM", "Busy"),
-                                   line("<red>Failed to power off VM: </red><yellow>{}</yellow>", "Busy")));
+  EXPECT_THAT(lines(),
+              ElementsAre(line("<blue>Powering off {} VM(s)...</blue>", 2),
+                          line("<yellow>Powering off VM: </yellow><cyan>{}</cyan>", "web-a"),
+                          completed("Powering off VM"), powered_off("web-a"),
+                          line("<yellow>Powering off VM: </yellow><cyan>{}</cyan>", "web-b"),
+                          error_during("Powering off VM", "Busy"),
+                          line("<red>Failed to power off VM: </red><yellow>{}</yellow>", "Busy")));
   EXPECT_EQ(results.entries(), (Entries{{"web-a", true}, {"web-b", false}}));
 }
 
@@ -236,11 +274,11 @@ TEST_F(PowerOps, TwinsPrintTheirOpeningAndPerObjectLines) {
   const std::string host_missing = line("<red>Host '{}' not found</red>", "ghost");
   const std::vector<Case> cases{
       {[](auto& m, auto& n) { return m.start_vm_multiple(n); },
-       {line("<blue>Starting {} VM(s)...</blue>", 1), line("<yellow>Starting VM: </yellow><cyan>{}</cyan>", "ghost"),
-        vm_missing}},
+       {line("<blue>Starting {} VM(s)...</blue>", 1),
+        line("<yellow>Starting VM: </yellow><cyan>{}</cyan>", "ghost"), vm_missing}},
       {[](auto& m, auto& n) { return m.stop_vm_multiple(n); },
-       {line("<blue>Stopping {} VM(s)...</blue>", 1), line("<yellow>Stopping VM: </yellow><cyan>{}</cyan>", "ghost"),
-        vm_missing}},
+       {line("<blue>Stopping {} VM(s)...</blue>", 1),
+        line("<yellow>Stopping VM: </yellow><cyan>{}</cyan>", "ghost"), vm_missing}},
       {[](auto& m, auto& n) { return m.power_off_vm_multiple(n); },
        {line("<blue>Powering off {} VM(s)...</blue>", 1),
         line("<yellow>Powering off VM: </yellow><cyan>{}</cyan>", "ghost"), vm_missing}},
@@ -248,7 +286,8 @@ TEST_F(PowerOps, TwinsPrintTheirOpeningAndPerObjectLines) {
        {line("<yellow>Deleting VM: </yellow><cyan>{}</cyan>", "ghost"), vm_missing}},
       {[](auto& m, auto& n) { return m.shutdown_host_multiple(n); },
        {line("<blue>Shutting down {} host(s)...</blue>", 1),
-        line("<yellow>Shutting down host: </yellow><cyan>{}</cyan>", "ghost"), "HOST : ghost", host_missing}},
+        line("<yellow>Shutting down host: </yellow><cyan>{}</cyan>", "ghost"), "HOST : ghost",
+        host_missing}},
       {[](auto& m, auto& n) { return m.restart_host_multiple(n); },
        {line("<blue>Restarting {} host(s)...</blue>", 1),
         line("<yellow>Restarting host: </yellow><cyan>{}</cyan>", "ghost"), host_missing}},
@@ -276,13 +315,18 @@ TEST_F(PowerOps, FailuresOnTheWayGiveEachOperationsErrorLine) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {[](auto& m, auto& n) { return m.start_vm(n); }, "<red>Error starting VM: </red><yellow>{}</yellow>"},
-      {[](auto& m, auto& n) { return m.stop_vm(n); }, "<red>Error stopping VM: </red><yellow>{}</yellow>"},
-      {[](auto& m, auto& n) { return m.power_off_vm(n); }, "<red>Error powering off VM: </red><yellow>{}</yellow>"},
-      {[](auto& m, auto& n) { return m.delete_vm(n); }, "<red>Error deleting VM: </red><yellow>{}</yellow>"},
+      {[](auto& m, auto& n) { return m.start_vm(n); },
+       "<red>Error starting VM: </red><yellow>{}</yellow>"},
+      {[](auto& m, auto& n) { return m.stop_vm(n); },
+       "<red>Error stopping VM: </red><yellow>{}</yellow>"},
+      {[](auto& m, auto& n) { return m.power_off_vm(n); },
+       "<red>Error powering off VM: </red><yellow>{}</yellow>"},
+      {[](auto& m, auto& n) { return m.delete_vm(n); },
+       "<red>Error deleting VM: </red><yellow>{}</yellow>"},
       {[](auto& m, auto& n) { return m.shutdown_host(n); },
        "<red>Error shutting down host: </red><yellow>{}</yellow>"},
-      {[](auto& m, auto& n) { return m.restart_host(n); }, "<red>Error restarting host: </red><yellow>{}</yellow>"},
+      {[](auto& m, auto& n) { return m.restart_host(n); },
+       "<red>Error restarting host: </red><yellow>{}</yellow>"},
   };
   for (const Case& c : cases) {
     clear();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,8 @@ struct Row {
 
 std::vector<Row> rows(const std::vector<vcenter::SnapshotInfo>& infos) {
   std::vector<Row> out;
-  for (const auto& info : infos) out.push_back({info.name, info.level, info.id.value, info.create_time});
+  for (const auto& info : infos)
+    out.push_back({info.name, info.level, info.id.value, info.create_time});
   return out;
 }
 
@@ -96,13 +97,15 @@ TEST(SnapshotTreeWalk, PrefixedElementsAreRead) {
   <v:childSnapshotList><v:snapshot type="VirtualMachineSnapshot">snapshot-8</v:snapshot>
     <v:name>child</v:name></v:childSnapshotList>
 </v:rootSnapshotList></val>)"));
-  const std::vector<Row> expected{{"n\xc3\xa9", 0, "snapshot-7", "t"}, {"child", 1, "snapshot-8", ""}};
+  const std::vector<Row> expected{{"n\xc3\xa9", 0, "snapshot-7", "t"},
+                                  {"child", 1, "snapshot-8", ""}};
   EXPECT_EQ(rows(vcenter::walk_snapshot_tree(doc.child("val"))), expected);
 }
 
 TEST(SnapshotTreeWalk, UnsetOrEmptyPropertyGivesNoNodes) {
   pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string("<val><currentSnapshot type=\"VirtualMachineSnapshot\">s</currentSnapshot></val>"));
+  ASSERT_TRUE(doc.load_string(
+      "<val><currentSnapshot type=\"VirtualMachineSnapshot\">s</currentSnapshot></val>"));
   EXPECT_TRUE(vcenter::walk_snapshot_tree(doc.child("val")).empty());
   EXPECT_TRUE(vcenter::walk_snapshot_tree(pugi::xml_node()).empty());
 }

@@ -58,13 +58,12 @@ class SnapshotOps : public ManagerOnSimulator {
   vsphere::MoRef current_snapshot(const std::string& vm_name) {
     const auto found = manager().get_vm_by_name(vm_name);
     vsphere::MoRef current;
-    vsphere::retrieve_objects(manager().soap(), manager().content(), {found->ref},
-                              {"snapshot.currentSnapshot"},
-                              [&](const vsphere::ObjectContent& object) {
-                                current = vsphere::read_ref(
-                                    object.property("snapshot.currentSnapshot"));
-                                return false;
-                              });
+    vsphere::retrieve_objects(
+        manager().soap(), manager().content(), {found->ref}, {"snapshot.currentSnapshot"},
+        [&](const vsphere::ObjectContent& object) {
+          current = vsphere::read_ref(object.property("snapshot.currentSnapshot"));
+          return false;
+        });
     return current;
   }
 };
@@ -114,7 +113,9 @@ TEST_F(SnapshotOps, CommonSnapshotsKeepFirstTreeOrderAndStopWhenNothingIsLeft) {
       {{"alpha", "beta"}, {"base", "mid"}, {}},
       {{"beta", "alpha", "alpha"}, {"mid", "base"}, {}},
       // A VM that was read would print its not-found line: "ghost" is never read.
-      {{"gamma", "alpha", "ghost"}, {}, {line("<yellow>VM '{}' has no snapshots</yellow>", "gamma")}},
+      {{"gamma", "alpha", "ghost"},
+       {},
+       {line("<yellow>VM '{}' has no snapshots</yellow>", "gamma")}},
       {{"delta", "alpha", "ghost"}, {}, {}},
       {{"alpha", "ghost", "beta"}, {}, {vm_not_found("ghost")}},
   };
@@ -131,22 +132,23 @@ TEST_F(SnapshotOps, CreateTwinWithOneFailedTaskPrintsEveryLineInOrder) {
   const vcenter::Results results =
       manager().create_snapshot_multiple({"alpha", "beta"}, "nightly", "before patch", true, false);
 
-  EXPECT_THAT(lines(),
-              ElementsAre(line("<blue>Creating snapshot '{}' for {} VM(s)...</blue>", "nightly", 2),
-                          line("<yellow>Creating snapshot for VM: </yellow><cyan>{}</cyan>", "alpha"),
-                          completed("Creating snapshot"),
-                          line("<green>Snapshot '{}' created successfully for VM '{}'</green>",
-                               "nightly", "alpha"),
-                          line("<yellow>Creating snapshot for VM: </yellow><cyan>{}</cyan>", "beta"),
-                          error_during("Creating snapshot", "Insufficient disk space"),
-                          line("<red>Failed to create snapshot: </red><yellow>{}</yellow>",
-                               "Insufficient disk space")));
+  EXPECT_THAT(
+      lines(),
+      ElementsAre(
+          line("<blue>Creating snapshot '{}' for {} VM(s)...</blue>", "nightly", 2),
+          line("<yellow>Creating snapshot for VM: </yellow><cyan>{}</cyan>", "alpha"),
+          completed("Creating snapshot"),
+          line("<green>Snapshot '{}' created successfully for VM '{}'</green>", "nightly", "alpha"),
+          line("<yellow>Creating snapshot for VM: </yellow><cyan>{}</cyan>", "beta"),
+          error_during("Creating snapshot", "Insufficient disk space"),
+          line("<red>Failed to create snapshot: </red><yellow>{}</yellow>",
+               "Insufficient disk space")));
   EXPECT_EQ(results.entries(), (Entries{{"alpha", true}, {"beta", false}}));
 
   clear();
   const auto alpha = manager().list_snapshots("alpha");
-  const auto nightly = std::find_if(alpha.begin(), alpha.end(),
-                                    [](const auto& s) { return s.name == "nightly"; });
+  const auto nightly =
+      std::find_if(alpha.begin(), alpha.end(), [](const auto& s) { return s.name == "nightly"; });
   ASSERT_NE(nightly, alpha.end());
   EXPECT_EQ(nightly->description, "before patch");
   EXPECT_TRUE(nightly->memory);
@@ -155,9 +157,10 @@ TEST_F(SnapshotOps, CreateTwinWithOneFailedTaskPrintsEveryLineInOrder) {
 
 TEST_F(SnapshotOps, CreateWithoutDescriptionSendsNoneAndKeepsFlags) {
   EXPECT_TRUE(manager().create_snapshot("gamma", "plain", std::nullopt));
-  EXPECT_THAT(lines(), ElementsAre(completed("Creating snapshot"),
-                                   line("<green>Snapshot '{}' created successfully for VM '{}'</green>",
-                                        "plain", "gamma")));
+  EXPECT_THAT(lines(),
+              ElementsAre(completed("Creating snapshot"),
+                          line("<green>Snapshot '{}' created successfully for VM '{}'</green>",
+                               "plain", "gamma")));
   const json state = vm_state("gamma");
   ASSERT_EQ(state["snapshots"].size(), 1u);
   EXPECT_EQ(state["snapshots"][0]["description"], "");
@@ -183,15 +186,17 @@ TEST_F(SnapshotOps, DeleteActsOnTheFirstOfARepeatedNameAndPassesRemoveChildren) 
     std::optional<bool> remove_children;  // nullopt: the default
     std::string tree_after;
   };
-  for (const Case& c : {Case{std::nullopt, "base(deep),mid,other"}, Case{false, "base(deep),mid,other"},
-                        Case{true, "other"}}) {
+  for (const Case& c : {Case{std::nullopt, "base(deep),mid,other"},
+                        Case{false, "base(deep),mid,other"}, Case{true, "other"}}) {
     SetUp();  // a fresh simulator per case
-    const bool ok = c.remove_children ? manager().delete_snapshot("alpha", "base", *c.remove_children)
-                                      : manager().delete_snapshot("alpha", "base");
+    const bool ok = c.remove_children
+                        ? manager().delete_snapshot("alpha", "base", *c.remove_children)
+                        : manager().delete_snapshot("alpha", "base");
     EXPECT_TRUE(ok);
-    EXPECT_THAT(lines(), ElementsAre(completed("Deleting snapshot"),
-                                     line("<green>Snapshot '{}' deleted successfully from VM '{}'</green>",
-                                          "base", "alpha")));
+    EXPECT_THAT(lines(),
+                ElementsAre(completed("Deleting snapshot"),
+                            line("<green>Snapshot '{}' deleted successfully from VM '{}'</green>",
+                                 "base", "alpha")));
     EXPECT_EQ(tree_of("alpha"), c.tree_after);
   }
 }
@@ -199,15 +204,17 @@ TEST_F(SnapshotOps, DeleteActsOnTheFirstOfARepeatedNameAndPassesRemoveChildren) 
 TEST_F(SnapshotOps, DeleteAllClearsTheTreeAndFindsNoSnapshotsAfterwards) {
   EXPECT_TRUE(manager().delete_all_snapshots("alpha"));
   EXPECT_TRUE(manager().delete_all_snapshots("gamma"));  // no test of its own: the task decides
-  EXPECT_THAT(lines(),
-              ElementsAre(completed("Deleting all snapshots"),
-                          line("<green>All snapshots deleted successfully from VM '{}'</green>", "alpha"),
-                          completed("Deleting all snapshots"),
-                          line("<green>All snapshots deleted successfully from VM '{}'</green>", "gamma")));
+  EXPECT_THAT(
+      lines(),
+      ElementsAre(completed("Deleting all snapshots"),
+                  line("<green>All snapshots deleted successfully from VM '{}'</green>", "alpha"),
+                  completed("Deleting all snapshots"),
+                  line("<green>All snapshots deleted successfully from VM '{}'</green>", "gamma")));
   EXPECT_TRUE(vm_state("alpha")["snapshots"].empty());
   clear();
   EXPECT_FALSE(manager().restore_snapshot("alpha", "base"));
-  EXPECT_THAT(lines(), ElementsAre(line("<red>Snapshot '{}' not found in VM '{}'</red>", "base", "alpha")));
+  EXPECT_THAT(lines(),
+              ElementsAre(line("<red>Snapshot '{}' not found in VM '{}'</red>", "base", "alpha")));
 }
 
 // Each operation once with what it names missing: its one red line, false, and no task.
@@ -217,16 +224,21 @@ TEST_F(SnapshotOps, MissingVmOrSnapshotStartsNoTask) {
     std::function<bool(vcenter::VCenterSnapshotManager&)> run;
     std::string expected;
   };
-  const std::string snapshot_missing = line("<red>Snapshot '{}' not found in VM '{}'</red>", "Base", "alpha");
+  const std::string snapshot_missing =
+      line("<red>Snapshot '{}' not found in VM '{}'</red>", "Base", "alpha");
   const std::vector<Case> cases{
       {"create", [](auto& m) { return m.create_snapshot("ghost", "s"); }, vm_not_found("ghost")},
-      {"restore vm", [](auto& m) { return m.restore_snapshot("ghost", "base"); }, vm_not_found("ghost")},
+      {"restore vm", [](auto& m) { return m.restore_snapshot("ghost", "base"); },
+       vm_not_found("ghost")},
       {"restore", [](auto& m) { return m.restore_snapshot("alpha", "Base"); }, snapshot_missing},
-      {"delete vm", [](auto& m) { return m.delete_snapshot("ghost", "base"); }, vm_not_found("ghost")},
-      {"delete", [](auto& m) { return m.delete_snapshot("alpha", "Base", true); }, snapshot_missing},
+      {"delete vm", [](auto& m) { return m.delete_snapshot("ghost", "base"); },
+       vm_not_found("ghost")},
+      {"delete", [](auto& m) { return m.delete_snapshot("alpha", "Base", true); },
+       snapshot_missing},
       {"restore none", [](auto& m) { return m.restore_snapshot("gamma", "base"); },
        line("<red>Snapshot '{}' not found in VM '{}'</red>", "base", "gamma")},
-      {"delete all", [](auto& m) { return m.delete_all_snapshots("ghost"); }, vm_not_found("ghost")},
+      {"delete all", [](auto& m) { return m.delete_all_snapshots("ghost"); },
+       vm_not_found("ghost")},
   };
   for (const Case& c : cases) {
     clear();
@@ -286,7 +298,8 @@ TEST_F(SnapshotOps, RefusedCallsGiveTheOperationsErrorLine) {
     sim().refuse_next_call(c.method, "alpha", "Operation not allowed");
     clear();
     EXPECT_FALSE(c.run(manager())) << c.method;
-    EXPECT_THAT(lines(), ElementsAre(line(c.error, "InvalidState: Operation not allowed"))) << c.method;
+    EXPECT_THAT(lines(), ElementsAre(line(c.error, "InvalidState: Operation not allowed")))
+        << c.method;
   }
   EXPECT_EQ(tree_of("alpha"), "base(base(deep),mid),other");
 }
@@ -356,15 +369,16 @@ TEST_F(SnapshotNames, ReachVcenterUnchanged) {
 
   EXPECT_TRUE(manager().restore_snapshot(vm_name, snapshot_name));
   EXPECT_TRUE(manager().delete_snapshot(vm_name, snapshot_name));
-  EXPECT_THAT(lines(),
-              ElementsAre(completed("Creating snapshot"),
-                          line("<green>Snapshot '{}' created successfully for VM '{}'</green>",
-                               snapshot_name, vm_name),
-                          completed("Restoring snapshot"),
-                          line("<green>VM '{}' restored to snapshot '{}'</green>", vm_name, snapshot_name),
-                          completed("Deleting snapshot"),
-                          line("<green>Snapshot '{}' deleted successfully from VM '{}'</green>",
-                               snapshot_name, vm_name)));
+  EXPECT_THAT(
+      lines(),
+      ElementsAre(completed("Creating snapshot"),
+                  line("<green>Snapshot '{}' created successfully for VM '{}'</green>",
+                       snapshot_name, vm_name),
+                  completed("Restoring snapshot"),
+                  line("<green>VM '{}' restored to snapshot '{}'</green>", vm_name, snapshot_name),
+                  completed("Deleting snapshot"),
+                  line("<green>Snapshot '{}' deleted successfully from VM '{}'</green>",
+                       snapshot_name, vm_name)));
   EXPECT_TRUE(vm_state(vm_name)["snapshots"].empty());
 }
 

@@ -34,12 +34,15 @@ TEST(CreateSnapshotArgs, DescriptionOnlyWhenGivenAndFlagsUnchanged) {
   const std::vector<Case> cases{
       {std::nullopt, false, false, {"name=s <1> & \"x\"", "memory=false", "quiesce=false"}},
       {"", true, false, {"name=s <1> & \"x\"", "description=", "memory=true", "quiesce=false"}},
-      {"why & <how>", false, true,
+      {"why & <how>",
+       false,
+       true,
        {"name=s <1> & \"x\"", "description=why & <how>", "memory=false", "quiesce=true"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shown(vcenter::create_snapshot_args("s <1> & \"x\"", c.description, c.memory, c.quiesce)),
-              c.expected);
+    EXPECT_EQ(
+        shown(vcenter::create_snapshot_args("s <1> & \"x\"", c.description, c.memory, c.quiesce)),
+        c.expected);
   }
 }
 

@@ -1,9 +1,10 @@
 #include "terminal/console.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 namespace terminal {
 namespace {
@@ -138,7 +139,8 @@ std::string render_markup(std::string_view markup, const std::vector<std::string
 }
 
 Console& Console::standard() {
-  static Console console(std::cout, isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr);
+  static Console console(std::cout,
+                         isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr);
   return console;
 }
 

@@ -1,13 +1,14 @@
 #include "terminal/interrupt.h"
 
-#include "terminal/failure.h"
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <poll.h>
+
+#include "terminal/failure.h"
 
 namespace terminal {
 namespace {
@@ -61,8 +62,8 @@ void interruptible_sleep(std::chrono::milliseconds duration) {
     if (left <= Clock::duration::zero()) return;
     // In slices: a SIGINT taken by another thread (a resolver thread of libcurl, say)
     // does not end this ppoll, but the next slice sees the flag.
-    auto ns = std::min<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(),
-                                  100'000'000);
+    auto ns = std::min<long long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(), 100'000'000);
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     ppoll(nullptr, 0, &ts, &during);
   }

@@ -1,12 +1,13 @@
 #include "terminal/masked_prompt.h"
 
-#include "terminal/failure.h"
-#include "terminal/interrupt.h"
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <termios.h>
-#include <unistd.h>
+
+#include "terminal/failure.h"
+#include "terminal/interrupt.h"
 
 namespace terminal {
 namespace {
@@ -35,7 +36,7 @@ class EchoOff {
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
   ~EchoOff() {
-    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    if (active_) tcsetattr(fd_, TCSADRAIN, &saved_);  // keeps what is typed ahead
   }
 
  private:
@@ -50,11 +51,12 @@ std::string read_masked_line(const std::string& prompt, int in_fd, int out_fd) {
   // Ctrl-C must end the prompt as an interrupt, not kill the process.
   install_interrupt_handler();
   throw_if_interrupted();
-  write_all(out_fd, prompt);
   std::string line;
   bool ended = false;
   {
+    // Echo goes off before the prompt shows, so nothing typed at the prompt is echoed.
     EchoOff echo_off(in_fd);
+    write_all(out_fd, prompt);
     for (;;) {
       char c;
       ssize_t n = read(in_fd, &c, 1);

@@ -1,22 +1,22 @@
 #include "terminal/newt_dialogs.h"
 
+#include <newt.h>
+#include <slang.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <functional>
+#include <iostream>
+#include <memory>
+
 #include "terminal/console.h"
 #include "terminal/failure.h"
 #include "terminal/interrupt.h"
 #include "terminal/masked_prompt.h"
-
-#include <newt.h>
-#include <slang.h>
-
-#include <algorithm>
-#include <clocale>
-#include <cstdlib>
-#include <cstdio>
-#include <cwchar>
-#include <iostream>
-#include <functional>
-#include <memory>
-#include <unistd.h>
 
 namespace terminal {
 namespace {
@@ -59,11 +59,14 @@ std::string shown_text(const std::string& text) {
 }
 
 void check_terminal() {
-  if (isatty(STDIN_FILENO) != 1) throw Failure("Cannot show a dialog: standard input is not a terminal");
-  if (isatty(STDOUT_FILENO) != 1) throw Failure("Cannot show a dialog: standard output is not a terminal");
+  if (isatty(STDIN_FILENO) != 1)
+    throw Failure("Cannot show a dialog: standard input is not a terminal");
+  if (isatty(STDOUT_FILENO) != 1)
+    throw Failure("Cannot show a dialog: standard output is not a terminal");
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") {
-    throw Failure("Cannot show a dialog: the terminal type (TERM) is not set or cannot show dialogs");
+    throw Failure(
+        "Cannot show a dialog: the terminal type (TERM) is not set or cannot show dialogs");
   }
   // newt's own set-up ends the process on a terminal type it does not know.
   std::string type = term;
@@ -103,16 +106,16 @@ class Screen {
 enum class Outcome { confirmed, cancelled };
 
 struct Layout {
-  int width;        // of the text and the list
-  int text_height;  // rows of text shown (scrolls when cut)
-  int list_height;  // rows of list shown (scrolls when cut)
+  int width;         // of the text and the list
+  int text_height;   // rows of text shown (scrolls when cut)
+  int list_height;   // rows of list shown (scrolls when cut)
   std::string text;  // reflowed
 };
 
 // Fits text and list into the screen: the window frame, the padding and a row of
 // buttons take about ten rows, the rest is shared with the list taking most.
-Layout fit(const Screen& screen, const std::string& title, const std::string& text,
-           int list_rows, int list_width) {
+Layout fit(const Screen& screen, const std::string& title, const std::string& text, int list_rows,
+           int list_width) {
   Layout l{};
   int widest = std::max({40, display_width(title) + 4, list_width});
   l.width = std::clamp(widest, 10, std::max(10, screen.cols() - 8));
@@ -136,8 +139,8 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
                    const std::function<void()>& read_answer) {
   newtComponent ok = nullptr;
   newtComponent cancel = nullptr;
-  newtGrid buttons = newtButtonBar(const_cast<char*>("Ok"), &ok, const_cast<char*>("Cancel"),
-                                   &cancel, nullptr);
+  newtGrid buttons =
+      newtButtonBar(const_cast<char*>("Ok"), &ok, const_cast<char*>("Cancel"), &cancel, nullptr);
   newtComponent textbox = nullptr;
   if (layout.text_height > 0) {
     int flags = NEWT_FLAG_WRAP;
@@ -149,8 +152,7 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   newtGrid grid = newtCreateGrid(1, textbox != nullptr ? 3 : 2);
   int row = 0;
   if (textbox != nullptr) {
-    newtGridSetField(grid, 0, row++, NEWT_GRID_COMPONENT, textbox, 0, 0, 0, 1, NEWT_ANCHOR_LEFT,
-                     0);
+    newtGridSetField(grid, 0, row++, NEWT_GRID_COMPONENT, textbox, 0, 0, 0, 1, NEWT_ANCHOR_LEFT, 0);
   }
   newtGridSetField(grid, 0, row++, NEWT_GRID_COMPONENT, middle, 0, 0, 0, 1, NEWT_ANCHOR_LEFT, 0);
   newtGridSetField(grid, 0, row, NEWT_GRID_SUBGRID, buttons, 0, 0, 0, 0, 0, NEWT_GRID_FLAG_GROWX);
@@ -234,7 +236,8 @@ std::optional<std::string> NewtDialogs::radio_list(const std::string& title,
   int widest = 0;
   auto labels = shown_labels(choices, widest);
   // Room for the scroll bar.
-  Layout layout = fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + 2);
+  Layout layout =
+      fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + 2);
   newtComponent list =
       newtListbox(-1, -1, layout.list_height, NEWT_FLAG_RETURNEXIT | scroll_flag(layout, choices));
   for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -256,9 +259,9 @@ std::optional<std::vector<std::string>> NewtDialogs::checkbox_list(
   int widest = 0;
   auto labels = shown_labels(choices, widest);
   // "[ ] " before each label, the scroll bar after.
-  Layout layout = fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + 6);
-  newtComponent tree =
-      newtCheckboxTree(-1, -1, layout.list_height, scroll_flag(layout, choices));
+  Layout layout =
+      fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + 6);
+  newtComponent tree = newtCheckboxTree(-1, -1, layout.list_height, scroll_flag(layout, choices));
   for (std::size_t i = 0; i < choices.size(); ++i) {
     newtCheckboxTreeAddItem(tree, labels[i].c_str(), &choices[i], 0, NEWT_ARG_APPEND,
                             NEWT_ARG_LAST);

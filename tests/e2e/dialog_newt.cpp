@@ -1,11 +1,11 @@
 // The newt dialogs driven through dialog_probe in tmux, keys in and screen out.
-#include "support/tmux.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/tmux.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ std::vector<std::string> repeat(const std::string& key, int times, std::vector<s
   return steps;
 }
 
-const std::vector<std::string> abc = {"radio", "Pick", "Choose one:", "a", "Alpha", "b", "Bravo",
-                                      "c", "Charlie"};
+const std::vector<std::string> abc = {"radio", "Pick",  "Choose one:", "a",      "Alpha",
+                                      "b",     "Bravo", "c",           "Charlie"};
 const std::vector<std::string> abcd = {"checkbox", "Tick", "Choose any:", "a", "Alpha", "b",
-                                       "Bravo", "c", "Charlie", "d", "Delta"};
+                                       "Bravo",    "c",    "Charlie",     "d", "Delta"};
 
 const std::vector<Case> cases = {
     {"RadioFirstSelectedAtOpen", abc, {"?Charlie", "Enter"}, "ANSWER:a"},
@@ -55,39 +55,64 @@ const std::vector<Case> cases = {
     {"RadioEscape", abc, {"?Charlie", "Escape"}, "CANCELLED"},
     {"RadioCtrlC", abc, {"?Charlie", "C-c"}, "INTERRUPTED"},
     // Ticked c before a: the answer still comes in list order.
-    {"CheckboxTickTwo", abcd,
+    {"CheckboxTickTwo",
+     abcd,
      {"?Delta", "Down", "Down", "Space", "?[*] Charlie", "Up", "Up", "Up", "Space", "?[*] Alpha",
       "Tab", "Enter"},
      "ANSWER:a|c"},
     {"CheckboxNothingTicked", abcd, {"?Delta", "Enter"}, "ANSWER:"},
     {"CheckboxEscape", abcd, {"?Delta", "Space", "Escape"}, "CANCELLED"},
     {"CheckboxCtrlC", abcd, {"?Delta", "C-c"}, "INTERRUPTED"},
-    {"TextEditDefault", {"text", "Snapshot Name", "Enter snapshot name:", "Snap-1"},
-     {"?Snap-1", "BSpace", "=2 b", "?Snap-2 b", "Enter"}, "ANSWER:Snap-2 b"},
+    {"TextEditDefault",
+     {"text", "Snapshot Name", "Enter snapshot name:", "Snap-1"},
+     {"?Snap-1", "BSpace", "=2 b", "?Snap-2 b", "Enter"},
+     "ANSWER:Snap-2 b"},
     {"TextEmpty", {"text", "Name", "Enter a name:"}, {"?Enter a name:", "Enter"}, "ANSWER:"},
-    {"TextEscape", {"text", "Name", "Enter a name:", "x"}, {"?Enter a name:", "Escape"},
+    {"TextEscape",
+     {"text", "Name", "Enter a name:", "x"},
+     {"?Enter a name:", "Escape"},
      "CANCELLED"},
-    {"TextMasked", {"masked", "Password", "Enter password:"},
-     {"?Enter password:", "=s3cr#t", "?******_", "!s3cr#t", "Enter"}, "ANSWER:s3cr#t"},
-    {"PromptMasked", {"prompt", "Valult root token : "},
-     {"?Valult root token :", "=tok en", "!tok en", "Enter"}, "ANSWER:tok en"},
+    {"TextMasked",
+     {"masked", "Password", "Enter password:"},
+     {"?Enter password:", "=s3cr#t", "?******_", "!s3cr#t", "Enter"},
+     "ANSWER:s3cr#t"},
+    {"PromptMasked",
+     {"prompt", "Valult root token : "},
+     {"?Valult root token :", "=tok en", "!tok en", "Enter"},
+     "ANSWER:tok en"},
     {"PromptEmptyLine", {"prompt", "Token: "}, {"?Token:", "Enter"}, "ANSWER:"},
     {"PromptCtrlC", {"prompt", "Token: "}, {"?Token:", "=abc", "C-c"}, "INTERRUPTED"},
-    {"PromptEndOfInput", {"prompt", "Token: "}, {}, "FAILURE:End of input at the prompt",
+    {"PromptEndOfInput",
+     {"prompt", "Token: "},
+     {},
+     "FAILURE:End of input at the prompt",
      "/dev/null"},
     {"LongListScrolls", long_list(60),
      repeat("Down", 39, {"?Entry 40", "!Entry 60", "?Cancel", "Enter"}, "?Entry 01"), "ANSWER:v40"},
-    {"LongListFitsSmallTerminal", long_list(60),
-     repeat("Down", 39, {"?Entry 40", "?Cancel", "Enter"}, "?Entry 01"), "ANSWER:v40", {}, 50, 14},
+    {"LongListFitsSmallTerminal",
+     long_list(60),
+     repeat("Down", 39, {"?Entry 40", "?Cancel", "Enter"}, "?Entry 01"),
+     "ANSWER:v40",
+     {},
+     50,
+     14},
     {"LabelsShownAsGiven",
      {"radio", "<blue>Title</blue>", "Text {} <b>", "x", "<red>Zürich ✓ 東京</red> & {}", "y",
       "plain"},
      {"?<red>Zürich ✓ 東京</red> & {}", "?<blue>Title</blue>", "?Text {} <b>", "Enter"},
      "ANSWER:x"},
-    {"NoTerminal", abc, {}, "FAILURE:Cannot show a dialog: standard input is not a terminal",
+    {"NoTerminal",
+     abc,
+     {},
+     "FAILURE:Cannot show a dialog: standard input is not a terminal",
      "/dev/null"},
-    {"UnknownTerminalType", abc, {},
-     "FAILURE:Cannot show a dialog: unknown terminal type 'bogus-term' (TERM)", {}, 100, 30,
+    {"UnknownTerminalType",
+     abc,
+     {},
+     "FAILURE:Cannot show a dialog: unknown terminal type 'bogus-term' (TERM)",
+     {},
+     100,
+     30,
      {{"TERM", "bogus-term"}}},
 };
 
@@ -111,7 +136,8 @@ TEST_P(NewtDialog, AnswersAsDriven) {
       session.wait_for(step.substr(1));
     } else if (step[0] == '!' && step.size() > 1) {
       EXPECT_EQ(session.screen().find(step.substr(1)), std::string::npos)
-          << step.substr(1) << " is shown:\n" << session.screen();
+          << step.substr(1) << " is shown:\n"
+          << session.screen();
     } else {
       session.key(step);
     }
@@ -121,7 +147,8 @@ TEST_P(NewtDialog, AnswersAsDriven) {
   std::size_t start = screen.find("PROBE START\n");
   std::size_t answer = screen.find("\n" + c.expected + "\nPROBE DONE");
   EXPECT_TRUE(start != std::string::npos && answer != std::string::npos && start < answer)
-      << "expected " << c.expected << " after PROBE START; the screen:\n" << screen;
+      << "expected " << c.expected << " after PROBE START; the screen:\n"
+      << screen;
   EXPECT_EQ(session.wait_exit(), 0);
 }
 

@@ -1,11 +1,11 @@
 #include "support/scripted_dialogs.h"
 
-#include "terminal/failure.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
+
+#include "terminal/failure.h"
 
 const char* to_string(DialogKind kind) {
   switch (kind) {
@@ -86,8 +86,8 @@ void ScriptedDialogs::done() {
   checked_ = true;
   if (script_.empty()) return;
   std::ostringstream s;
-  s << script_.size() << " expected dialog(s) never shown; the next: "
-    << to_string(script_.front().kind);
+  s << script_.size()
+    << " expected dialog(s) never shown; the next: " << to_string(script_.front().kind);
   ADD_FAILURE() << s.str();
   script_.clear();
 }
@@ -116,9 +116,9 @@ ScriptedDialogs::Step ScriptedDialogs::next(DialogCall call) {
   return step;
 }
 
-std::optional<std::string> ScriptedDialogs::radio_list(const std::string& title,
-                                                       const std::string& text,
-                                                       const std::vector<terminal::Choice>& choices) {
+std::optional<std::string> ScriptedDialogs::radio_list(
+    const std::string& title, const std::string& text,
+    const std::vector<terminal::Choice>& choices) {
   Step step = next({DialogKind::radio, title, text, choices, std::nullopt, false});
   if (!step.answer) return std::nullopt;
   const std::string& value = step.answer->front();
@@ -152,10 +152,9 @@ std::optional<std::vector<std::string>> ScriptedDialogs::checkbox_list(
   return ticked;
 }
 
-std::optional<std::string> ScriptedDialogs::text_input(const std::string& title,
-                                                       const std::string& text,
-                                                       const std::optional<std::string>& default_text,
-                                                       bool masked) {
+std::optional<std::string> ScriptedDialogs::text_input(
+    const std::string& title, const std::string& text,
+    const std::optional<std::string>& default_text, bool masked) {
   Step step = next({DialogKind::text, title, text, {}, default_text, masked});
   if (step.action == Action::use_default) return default_text.value_or("");
   if (!step.answer) return std::nullopt;

@@ -3,13 +3,13 @@
 // recorded. A dialog that was not expected (or of another kind) fails the test and
 // throws UnexpectedDialog; done() and the destructor fail the test when queued
 // answers were left unused.
-#include "terminal/dialogs.h"
-
 #include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "terminal/dialogs.h"
 
 enum class DialogKind { radio, checkbox, text, prompt };
 const char* to_string(DialogKind kind);

@@ -1,16 +1,17 @@
 #include "support/tmux.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -120,7 +121,8 @@ Session::Session(const Options& options) : socket_(unique_socket()), target_("ma
   status_file_ = dir_ + "/status";
   // The shell writes the status (tmux's own pane status proved unreliable); its trap
   // keeps it alive when Ctrl-C reaches the whole foreground group.
-  std::string script = "trap : INT; env -i PATH=" + shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
+  std::string script = "trap : INT; env -i PATH=" +
+                       shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
                        " HOME=" + shell_quote(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") +
                        " LANG=C.UTF-8 \"TERM=$TERM\"";
   for (const auto& [name, value] : options.env) script += " " + shell_quote(name + "=" + value);
@@ -129,10 +131,21 @@ Session::Session(const Options& options) : socket_(unique_socket()), target_("ma
   // The shell then stays, since tmux scrolls the screen of a dead pane by a line.
   script += "; echo $? > " + shell_quote(status_file_) + "; exec sleep infinity";
 
-  std::vector<std::string> args = {"start-server", ";", "set-option", "-g", "remain-on-exit", "on",
-                                   ";", "new-session", "-d", "-s", target_,
-                                   "-x", std::to_string(options.width),
-                                   "-y", std::to_string(options.height)};
+  std::vector<std::string> args = {"start-server",
+                                   ";",
+                                   "set-option",
+                                   "-g",
+                                   "remain-on-exit",
+                                   "on",
+                                   ";",
+                                   "new-session",
+                                   "-d",
+                                   "-s",
+                                   target_,
+                                   "-x",
+                                   std::to_string(options.width),
+                                   "-y",
+                                   std::to_string(options.height)};
   if (!options.cwd.empty()) {
     args.insert(args.end(), {"-c", options.cwd});
   }

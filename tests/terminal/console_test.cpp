@@ -18,30 +18,62 @@ const std::string red = "\x1b[31m", green = "\x1b[32m", yellow = "\x1b[33m", blu
                   cyan = "\x1b[36m", reset = "\x1b[0m";
 
 const std::vector<RenderCase> render_cases = {
-    {"tags become colours", "<red>Error: </red><yellow>{}</yellow>", {"boom"}, true,
+    {"tags become colours",
+     "<red>Error: </red><yellow>{}</yellow>",
+     {"boom"},
+     true,
      red + "Error: " + reset + yellow + "boom" + reset + reset},
-    {"tags vanish without colour", "<red>Error: </red><yellow>{}</yellow>", {"boom"}, false,
+    {"tags vanish without colour",
+     "<red>Error: </red><yellow>{}</yellow>",
+     {"boom"},
+     false,
      "Error: boom"},
     {"text outside tags, reset at the end", "Selected: {}", {"x"}, true, "Selected: x" + reset},
-    {"nested tags restore the outer colour", "<blue>a<green>b</green>c</blue>", {}, true,
+    {"nested tags restore the outer colour",
+     "<blue>a<green>b</green>c</blue>",
+     {},
+     true,
      blue + "a" + green + "b" + reset + blue + "c" + reset + reset},
-    {"adjacent tags", "<green>{}</green><cyan>{}</cyan>", {"1", "2"}, true,
+    {"adjacent tags",
+     "<green>{}</green><cyan>{}</cyan>",
+     {"1", "2"},
+     true,
      green + "1" + reset + cyan + "2" + reset + reset},
     {"placeholders filled in order", "{} of {}", {"3", "4"}, false, "3 of 4"},
     {"a missing value leaves the placeholder", "{} and {}", {"a"}, false, "a and {}"},
-    {"markup in values is literal", "<cyan>{}</cyan> {}", {"<red>x</red> {}", "y"}, true,
+    {"markup in values is literal",
+     "<cyan>{}</cyan> {}",
+     {"<red>x</red> {}", "y"},
+     true,
      cyan + "<red>x</red> {}" + reset + " y" + reset},
-    {"a closing tag in a value closes nothing", "<red>{}</red>", {"</red>after"}, false,
+    {"a closing tag in a value closes nothing",
+     "<red>{}</red>",
+     {"</red>after"},
+     false,
      "</red>after"},
     {"unknown and broken tags are text", "<b>x</b> <red y", {}, false, "<b>x</b> <red y"},
     {"a stray closing tag is dropped", "a</green>b", {}, false, "ab"},
     {"escape sequence in a value", "{}", {"a\x1b[31mb"}, false, "a\\x1b[31mb"},
-    {"C0 but tab, and DEL", "{}", {std::string("\x07\x7f\tt\n\r\0z", 8)}, false,
+    {"C0 but tab, and DEL",
+     "{}",
+     {std::string("\x07\x7f\tt\n\r\0z", 8)},
+     false,
      "\\x07\\x7f\tt\\x0a\\x0d\\x00z"},
-    {"C1 controls in UTF-8 form", "{}", {"\xc2\x9b" "31m\xc2\x85"}, false, "\\x9b31m\\x85"},
-    {"valid UTF-8 untouched", "{}", {"Zürich 東京 ✓ 😀 \xc2\xa0"}, false,
+    {"C1 controls in UTF-8 form",
+     "{}",
+     {"\xc2\x9b"
+      "31m\xc2\x85"},
+     false,
+     "\\x9b31m\\x85"},
+    {"valid UTF-8 untouched",
+     "{}",
+     {"Zürich 東京 ✓ 😀 \xc2\xa0"},
+     false,
      "Zürich 東京 ✓ 😀 \xc2\xa0"},
-    {"invalid bytes shown as hex", "{}", {"a\xff\xc3 \xc0\xaf \xed\xa0\x80 \xe2\x82"}, false,
+    {"invalid bytes shown as hex",
+     "{}",
+     {"a\xff\xc3 \xc0\xaf \xed\xa0\x80 \xe2\x82"},
+     false,
      "a\\xff\\xc3 \\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x82"},
 };
 
@@ -83,8 +115,8 @@ TEST(Console, WritesLinesAndFlushesEach) {
   EXPECT_EQ(buf.syncs, 1);
   console.plain("<red>raw</red>\x1b[2J");
   EXPECT_EQ(buf.syncs, 2);
-  EXPECT_EQ(buf.str(), green + "3" + reset + " VM(s) in <b>" + reset + "\n" +
-                           "<red>raw</red>\\x1b[2J\n");
+  EXPECT_EQ(buf.str(),
+            green + "3" + reset + " VM(s) in <b>" + reset + "\n" + "<red>raw</red>\\x1b[2J\n");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "terminal/interrupt.h"
 
-#include "terminal/failure.h"
-
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <thread>
+
+#include "terminal/failure.h"
 
 namespace {
 

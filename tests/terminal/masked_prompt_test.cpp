@@ -1,11 +1,10 @@
 #include "terminal/masked_prompt.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "terminal/failure.h"
 #include "terminal/interrupt.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace {
 

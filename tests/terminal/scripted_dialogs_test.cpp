@@ -1,9 +1,9 @@
 #include "support/scripted_dialogs.h"
 
-#include "terminal/failure.h"
-
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include "terminal/failure.h"
 
 namespace {
 
@@ -69,12 +69,13 @@ TEST(ScriptedDialogs, FailsTheTestOnDialogsNotScripted) {
         EXPECT_THROW(dialogs.radio_list("Menu", "", abc), UnexpectedDialog);
       },
       "'z' is not offered");
-  EXPECT_NONFATAL_FAILURE({
-    ScriptedDialogs dialogs;
-    dialogs.expect_radio("a").expect_text("x");
-    dialogs.radio_list("Menu", "", abc);
-  },  // the destructor finds the text answer unused
-                          "1 expected dialog(s) never shown; the next: text input");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedDialogs dialogs;
+        dialogs.expect_radio("a").expect_text("x");
+        dialogs.radio_list("Menu", "", abc);
+      },  // the destructor finds the text answer unused
+      "1 expected dialog(s) never shown; the next: text input");
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 //   dialog_probe prompt PROMPT
 // It prints "ANSWER:<value>" (checkbox: the ticked values joined by "|"), "CANCELLED",
 // "INTERRUPTED" or "FAILURE:<text>", and then "PROBE DONE".
-#include "terminal/failure.h"
-#include "terminal/interrupt.h"
-#include "terminal/newt_dialogs.h"
-
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "terminal/failure.h"
+#include "terminal/interrupt.h"
+#include "terminal/newt_dialogs.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   try {
     if ((kind == "radio" || kind == "checkbox") && args.size() >= 3 && args.size() % 2 == 1) {
       std::vector<terminal::Choice> choices;
-      for (std::size_t i = 3; i + 1 < args.size(); i += 2) choices.push_back({args[i], args[i + 1]});
+      for (std::size_t i = 3; i + 1 < args.size(); i += 2)
+        choices.push_back({args[i], args[i + 1]});
       if (kind == "radio") {
         show(dialogs.radio_list(args[1], args[2], choices));
       } else if (auto ticked = dialogs.checkbox_list(args[1], args[2], choices)) {

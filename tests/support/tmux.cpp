@@ -188,6 +188,10 @@ std::string Session::screen() const {
   return trim_screen(tmux({"capture-pane", "-p", "-t", target_}));
 }
 
+std::string Session::transcript() const {
+  return trim_screen(tmux({"capture-pane", "-p", "-S", "-", "-E", "-", "-t", target_}));
+}
+
 namespace {
 
 template <typename Done>

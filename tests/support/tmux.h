@@ -42,8 +42,11 @@ class Session {
   void keys(std::initializer_list<std::string> names);
   void key(const std::string& name) { keys({name}); }
 
-  // The visible screen, one line per row, trailing blanks cut.
+  // The visible screen, one line per row, trailing blanks cut (so wait for texts
+  // without trailing blanks).
   std::string screen() const;
+  // The lines that scrolled off the top, then the screen, in the same form.
+  std::string transcript() const;
   // Waits until `text` shows on screen and returns the screen; throws Timeout with
   // the screen otherwise.
   std::string wait_for(const std::string& text,

@@ -117,7 +117,7 @@ struct Layout {
 Layout fit(const Screen& screen, const std::string& title, const std::string& text, int list_rows,
            int list_width) {
   Layout l{};
-  int widest = std::max({40, display_width(title) + 4, list_width});
+  int widest = std::max({40, display_width(escape_controls(title)) + 4, list_width});
   l.width = std::clamp(widest, 10, std::max(10, screen.cols() - 8));
   int text_w = 0;
   int text_h = 0;

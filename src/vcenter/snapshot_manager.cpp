@@ -10,6 +10,7 @@
 #include "net/http_client.h"
 #include "terminal/interrupt.h"
 #include "vcenter/vm_info.h"
+#include "vcenter/vm_list_builder.h"
 #include "vsphere/property_reader.h"
 #include "vsphere/soap_client.h"
 #include "vsphere/task.h"
@@ -41,37 +42,40 @@ bool all_digits(std::string_view text) {
 }  // namespace
 
 std::string endpoint_url(const std::string& host, int port) {
+  auto invalid = [&] { return terminal::Failure("Invalid vCenter address '" + host + "'"); };
   std::string_view name = host;
   std::string_view port_text;
   if (name.starts_with('[')) {  // [IPv6] or [IPv6]:port
     auto close = name.find(']');
-    if (close == std::string_view::npos) throw terminal::Failure("Invalid vCenter address '" + host + "'");
+    if (close == std::string_view::npos) throw invalid();
     std::string_view rest = name.substr(close + 1);
     if (!rest.empty()) {
-      if (rest.front() != ':') throw terminal::Failure("Invalid vCenter address '" + host + "'");
+      if (rest.front() != ':') throw invalid();
       port_text = rest.substr(1);
-      if (port_text.empty()) throw terminal::Failure("Invalid vCenter address '" + host + "'");
+      if (port_text.empty()) throw invalid();
     }
     name = name.substr(1, close - 1);
   } else if (auto colon = name.find(':'); colon != std::string_view::npos &&
                                           name.find(':', colon + 1) == std::string_view::npos) {
     port_text = name.substr(colon + 1);  // host:port; more colons make a bare IPv6 address
     name = name.substr(0, colon);
-    if (port_text.empty()) throw terminal::Failure("Invalid vCenter address '" + host + "'");
+    if (port_text.empty()) throw invalid();
   }
   // Anything that would change the URL's meaning (a path, user info, a second host) is refused.
   bool safe = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
     return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c >= 0x80;
   });
-  if (!safe) throw terminal::Failure("Invalid vCenter address '" + host + "'");
+  if (!safe) throw invalid();
   long number = port;
   if (!port_text.empty()) number = all_digits(port_text) ? std::stol(std::string(port_text)) : -1;
   if (number < 1 || number > 65535) {
     throw terminal::Failure("Invalid vCenter port in '" + host + "'");
   }
   bool ipv6 = name.find(':') != std::string_view::npos;
-  return "https://" + (ipv6 ? "[" + std::string(name) + "]" : std::string(name)) + ":" +
-         std::to_string(number) + "/sdk";
+  std::string url = "https://";
+  url.append(ipv6 ? "[" : "").append(name).append(ipv6 ? "]" : "");
+  url.append(":").append(std::to_string(number)).append("/sdk");
+  return url;
 }
 
 VCenterSnapshotManager::VCenterSnapshotManager(std::string host, std::string user,
@@ -189,14 +193,14 @@ std::optional<ManagedObject> VCenterSnapshotManager::get_host_by_name(
 std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
   try {
     vsphere::ContainerView view(soap(), content_, kVirtualMachine);
-    std::vector<VmInfo> vms;
+    VmListBuilder vms;
     vsphere::retrieve_view(soap(), content_, view, kVirtualMachine, vm_info_paths(),
                            [&](const vsphere::ObjectContent& vm) {
-                             vms.push_back(make_vm_info(vm));
+                             vms.add(make_vm_info(vm));
                              return true;
                            });
     view.destroy();
-    return vms;
+    return vms.take();
   } catch (const terminal::Interrupted&) {
     throw;
   } catch (const std::exception& failure) {

@@ -143,8 +143,8 @@ TEST(InventoryEmpty, NoVmsGiveEmptyListsAndNoOutput) {
   EXPECT_EQ(c.take(), "");
 }
 
-// Round trips stay the same whatever the number of VMs: every read is one batched request
-// over a container view (1,000 VMs still fit one page).
+// Round trips do not grow with the number of VMs: every read is one batched request over
+// a container view, plus one per further page of vsphere::kPageSize objects.
 TEST(InventoryRoundTrips, DoNotGrowWithTheInventory) {
   auto round_trips = [](int vm_count) {
     testbed::Vcsim vcsim({{"username", "u"},
@@ -160,14 +160,17 @@ TEST(InventoryRoundTrips, DoNotGrowWithTheInventory) {
       action();
       counts.push_back(c.manager->http().stats().requests - before);
     };
-    measure([&] { EXPECT_EQ(c.manager->get_all_vms().size(), static_cast<std::size_t>(vm_count)); });
+    const auto n = static_cast<std::size_t>(vm_count);
+    measure([&] { EXPECT_EQ(c.manager->get_all_vms().size(), n); });
     measure([&] { EXPECT_FALSE(c.manager->get_vm_by_name("absent")); });
-    measure([&] { EXPECT_EQ(c.manager->list_vms_with_ips().size(), static_cast<std::size_t>(vm_count)); });
+    measure([&] { EXPECT_EQ(c.manager->list_vms_with_ips().size(), n); });
     return counts;
   };
-  std::vector<std::uint64_t> small = round_trips(10);
-  EXPECT_EQ(small, (std::vector<std::uint64_t>{3, 3, 3}));  // create view, read, destroy view
-  EXPECT_EQ(round_trips(1000), small);
+  // Create the view, read, destroy the view.
+  EXPECT_EQ(round_trips(10), (std::vector<std::uint64_t>{3, 3, 3}));
+  const std::uint64_t more_pages = (1000 + vsphere::kPageSize - 1) / vsphere::kPageSize - 1;
+  EXPECT_EQ(round_trips(1000),
+            (std::vector<std::uint64_t>{3 + more_pages, 3 + more_pages, 3 + more_pages}));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/testbed.h"
@@ -56,7 +58,10 @@ class AppRun : public testing::Test {
     std::filesystem::create_directories(dir_ / "work");
     write_dotenv("");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    vcsim_->set_task_delay_ms(0);
+    std::filesystem::remove_all(dir_);
+  }
 
   void write_dotenv(const std::string& text) { std::ofstream(dir_ / "work" / ".env") << text; }
 
@@ -139,6 +144,31 @@ TEST_F(AppRun, CtrlCAtTheMenuClosesTheSessionFirst) {
   const int disconnected = line_of(screen, "Disconnected from vCenter");
   ASSERT_GE(disconnected, 0) << screen;
   EXPECT_EQ(line_of(screen, "Operation cancelled by user"), disconnected + 1) << screen;
+}
+
+TEST_F(AppRun, CtrlCWhileWaitingForATaskClosesTheSessionFirst) {
+  vcsim_->set_task_delay_ms(120000);
+  const auto session = start({"--action", "host_restart"}, bed_env());
+  session->wait_for("Choose host(s) to manage:");
+  session->keys({"Space", "Tab", "Enter"});
+  session->wait_for("Restart 1 host(s)?");
+  session->key("Enter");
+  // The reboot task has started and reads as running: vcsm now waits for it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (vcsim_->stats()["methods"].value("RebootHost_Task", 0) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_GT(vcsim_->stats()["methods"].value("RebootHost_Task", 0), 0) << session->screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session->key("C-c");
+  session->wait_for("Operation cancelled by user");
+  EXPECT_EQ(session->wait_exit(), 0) << session->screen();
+  const std::string screen = session->screen();
+  const int disconnected = line_of(screen, "Disconnected from vCenter");
+  ASSERT_GE(disconnected, 0) << screen;
+  EXPECT_EQ(line_of(screen, "Operation cancelled by user"), disconnected + 1) << screen;
+  EXPECT_EQ(line_of(screen, "Restarting host completed"), -1) << screen;
 }
 
 // The help goes to standard output and a command-line error to standard error: the other

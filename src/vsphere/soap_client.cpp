@@ -130,19 +130,23 @@ Reply SoapClient::call(std::string_view method, const MoRef& target, const std::
                                        [&](std::string_view piece) { answer.append(piece); });
   last_reply_ = answer.size();
 
-  if (answer.empty()) {
-    throw terminal::Failure("vCenter answered " + std::string(method) + " with HTTP status " +
-                            std::to_string(status) + " and no content");
+  auto status_failure = [&] {
+    return terminal::Failure("vCenter answered " + std::string(method) + " with HTTP status " +
+                             std::to_string(status));
+  };
+  if (answer.empty()) throw status_failure();
+  Reply reply;
+  try {
+    reply = Reply(std::move(answer));
+  } catch (const terminal::Failure&) {
+    if (status != 200) throw status_failure();  // e.g. a proxy's HTML error page
+    throw;
   }
-  Reply reply(std::move(answer));
   pugi::xml_node body = reply.body();
   if (local_name(body.name()) == "Fault") {
     throw Fault(fault_type_of(body), child_text(body, "faultstring"));
   }
-  if (status != 200) {
-    throw terminal::Failure("vCenter answered " + std::string(method) + " with HTTP status " +
-                            std::to_string(status));
-  }
+  if (status != 200) throw status_failure();
   return reply;
 }
 

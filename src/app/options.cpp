@@ -2,8 +2,6 @@
 
 #include <getopt.h>
 
-#include <cstring>
-
 namespace app {
 
 namespace {
@@ -111,17 +109,21 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
       case ':':
         return error_exit(
             program, "argument " + option_display(optopt, current) + ": expected one argument");
-      default:  // '?'
-        if (optopt != 0 && std::strncmp(current, "--", 2) == 0) {
-          // A known long option given a value it does not take.
+      default: {  // '?'
+        // optopt tells the cases apart: a known option's code when a long option was given a
+        // value it does not take, an unknown short option's letter, or 0 for an unknown long
+        // option (then `current` is that argument).
+        const bool known = optopt == 'h' || optopt == 'L' || optopt >= opt_confirm;
+        if (known) {
           return error_exit(program, "argument " + option_display(optopt, current) +
                                          ": ignored explicit argument in '" + current + "'");
         }
-        if (optopt != 0 && std::strncmp(current, "--", 2) != 0) {
+        if (optopt != 0) {
           return error_exit(program,
                             std::string("unrecognized arguments: -") + static_cast<char>(optopt));
         }
         return error_exit(program, std::string("unrecognized arguments: ") + current);
+      }
     }
   }
   if (optind < argc) {

@@ -77,7 +77,9 @@ TEST(Options, HelpAndCommandLineErrorsEndTheProcess) {
       {{"vcsm", "--", "list"}, 2, "unrecognized arguments: list"},
       {{"vcsm", "--action"}, 2, "argument -a/--action: expected one argument"},
       {{"vcsm", "-a"}, 2, "argument -a/--action: expected one argument"},
-      {{"vcsm", "--once=yes"}, 2, "--once"},
+      {{"vcsm", "--once=yes"}, 2, "argument --once: ignored explicit argument in '--once=yes'"},
+      {{"vcsm", "--launch=1"}, 2, "argument -L/--launcher: ignored explicit argument"},
+      {{"vcsm", "--once", "-xL"}, 2, "unrecognized arguments: -x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.argv));

@@ -1,5 +1,5 @@
 // The floor for the VM table: log in, then fetch every page of the same property read
-// that vcsm makes, looking only for the paging token. Nothing is parsed, nothing printed
+// that vcsm makes (pages of 500, as vcsm asks), looking only for the paging token. Nothing is parsed, nothing printed
 // but the totals, so its time is what the network and the server cost.
 //
 // usage: fetch_floor HOST:PORT USER PASSWORD   (CA from SSL_CERT_FILE)
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
           "</objectSet></specSet>";
   std::string token = first(floor.post(envelope(
       "<RetrievePropertiesEx xmlns=\"urn:vim25\"><_this type=\"PropertyCollector\">" + collector +
-      "</_this>" + spec + "<options><maxObjects>1000</maxObjects></options>"
+      "</_this>" + spec + "<options><maxObjects>500</maxObjects></options>"
       "</RetrievePropertiesEx>")), "token");
   while (!token.empty()) {
     token = first(floor.post(envelope(

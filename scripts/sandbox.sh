@@ -39,7 +39,8 @@ sandbox_start() {
   sandbox_build_vcsim
   SANDBOX_DIR=$(mktemp -d /tmp/vcsm-sandbox.XXXXXX)
   trap sandbox_stop EXIT
-  "$SANDBOX_ROOT/tests/testbed/make-certs" "$SANDBOX_DIR/certs" >/dev/null
+  "$SANDBOX_ROOT/tests/testbed/make-certs" "$SANDBOX_DIR/certs" >"$SANDBOX_DIR/certs.log" 2>&1 ||
+    { cat "$SANDBOX_DIR/certs.log" >&2; return 1; }
   local certs=$SANDBOX_DIR/certs
   # The servers read this pipe and exit when it closes, so nothing outlives the sandbox.
   mkfifo "$SANDBOX_DIR/hold"

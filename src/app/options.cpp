@@ -128,7 +128,10 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
   }
   if (optind < argc) {
     std::string stray;
-    for (int i = optind; i < argc; ++i) stray += (stray.empty() ? "" : " ") + std::string(cargv[i]);
+    for (int i = optind; i < argc; ++i) {
+      if (!stray.empty()) stray += ' ';
+      stray += cargv[i];
+    }
     return error_exit(program, "unrecognized arguments: " + stray);
   }
   return args;

@@ -12,6 +12,7 @@ namespace net {
 namespace {
 
 constexpr const char* kDefaultCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+constexpr const char* kDefaultCaDir = "/etc/ssl/certs";
 
 struct GlobalInit {
   GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -108,18 +109,26 @@ HttpClient::HttpClient(TrustOptions trust, Timeouts timeouts) : impl_(std::make_
 
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  char* system_bundle = nullptr;
+  char* system_dir = nullptr;
+  curl_easy_getinfo(h, CURLINFO_CAINFO, &system_bundle);
+  curl_easy_getinfo(h, CURLINFO_CAPATH, &system_dir);
+  std::vector<std::string> dirs = trust.extra_ca_dirs;
+  std::string bundle_base = system_bundle ? system_bundle : kDefaultCaBundle;
+  if (std::string dir = system_dir ? system_dir : kDefaultCaDir; is_hashed_ca_dir(dir)) {
+    // The system store by its hashed directory instead of its bundle (see trust.h).
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    dirs.insert(dirs.begin(), dir);
+    bundle_base.clear();
+  }
   if (!trust.extra_ca_files.empty()) {
-    // A CA blob replaces libcurl's bundle, so the system bundle goes into it first.
-    char* system_bundle = nullptr;
-    curl_easy_getinfo(h, CURLINFO_CAINFO, &system_bundle);
-    std::string pem =
-        ca_bundle(system_bundle ? system_bundle : kDefaultCaBundle, trust.extra_ca_files);
+    // A CA blob replaces libcurl's bundle, so the system bundle goes into it first unless
+    // the directory above stands for it.
+    std::string pem = ca_bundle(bundle_base, trust.extra_ca_files);
     curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
   }
-  if (!trust.extra_ca_dirs.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAPATH, join_ca_dirs(trust.extra_ca_dirs).c_str());
-  }
+  if (!dirs.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, join_ca_dirs(dirs).c_str());
 
   if (timeouts.connect_seconds > 0) {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeouts.connect_seconds);

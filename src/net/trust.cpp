@@ -1,6 +1,8 @@
 #include "net/trust.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -52,6 +54,20 @@ std::string ca_bundle(const std::string& system_bundle, const std::vector<std::s
     pem += '\n';
   }
   return pem;
+}
+
+bool is_hashed_ca_dir(const std::string& dir) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.size() < 10 || name[8] != '.') continue;
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    bool hashed = std::all_of(name.begin(), name.begin() + 8, hex) &&
+                  std::all_of(name.begin() + 9, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (hashed) return true;
+  }
+  return false;
 }
 
 std::string join_ca_dirs(const std::vector<std::string>& dirs) {

@@ -48,10 +48,10 @@ class ContainerView {
   bool alive_ = true;
 };
 
-// Objects per page asked of vCenter (the server may send fewer). Each page is held as one
-// parsed document; 500 keeps that near 1.5 MB for the VM table's properties, while the
-// round trips stay few (80 at 40,000 VMs).
-inline constexpr int kPageSize = 500;
+// Objects per page asked of vCenter (the server may send fewer): one round trip per 1,000
+// objects. Each page is held as one parsed document, about 4 MB for the VM table's
+// properties, and dropped before the next arrives.
+inline constexpr int kPageSize = 1000;
 
 // Visits every object of `type` in the view, in the view's order, with `paths`, asking
 // for pages of `page_size` objects.

@@ -40,6 +40,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     sys_version = ""
     # An idle keep-alive connection is dropped after this many seconds.
     timeout = 120
+    # Headers and body go out in two writes; with Nagle on, the body waits for the client's
+    # delayed ACK, 40 ms per exchange.
+    disable_nagle_algorithm = True
 
     def setup(self):
         super().setup()

@@ -10,7 +10,7 @@ import os
 import ssl
 import sys
 
-from pyVim.connect import Disconnect, SmartConnect
+from pyVim.connect import Connect, Disconnect
 from pyVmomi import vim, vmodl
 
 
@@ -62,7 +62,10 @@ def main():
     mode, address, user, password = sys.argv[1:5]
     host, port = address.rsplit(":", 1)
     context = ssl.create_default_context(cafile=os.environ.get("SSL_CERT_FILE"))
-    si = SmartConnect(host=host, port=int(port), user=user, pwd=password, sslContext=context)
+    # The API version is named rather than discovered: the simulator serves no
+    # vimServiceVersions.xml, and naming it saves pyVmomi a request.
+    si = Connect(host=host, port=int(port), user=user, pwd=password, version="vim.version.version11",
+                 sslContext=context)
     try:
         {"per-vm": per_vm, "batched": batched}[mode](si.RetrieveContent())
     finally:

@@ -80,7 +80,10 @@ sandbox_put_secret() {
 }
 
 sandbox_stop() {
-  [ -n "${SANDBOX_HOLD_FD:-}" ] && exec {SANDBOX_HOLD_FD}>&- 2>/dev/null
+  # The braces keep 2>/dev/null to this line: on a bare exec it would silence the caller's
+  # standard error for good.
+  [ -n "${SANDBOX_HOLD_FD:-}" ] && { exec {SANDBOX_HOLD_FD}>&-; } 2>/dev/null
+  SANDBOX_HOLD_FD=
   local pids
   pids=$(jobs -p)
   [ -n "$pids" ] && kill $pids 2>/dev/null && wait $pids 2>/dev/null

@@ -1,6 +1,6 @@
 // The floor for the VM table: log in, then fetch every page of the same property read
-// that vcsm makes (pages of 500, as vcsm asks), looking only for the paging token. Nothing is parsed, nothing printed
-// but the totals, so its time is what the network and the server cost.
+// that vcsm makes, in pages of vcsm's size, looking only for the paging token. Nothing is
+// parsed, nothing printed but the totals, so its time is what the network and the server cost.
 //
 // usage: fetch_floor HOST:PORT USER PASSWORD   (CA from SSL_CERT_FILE)
 #include <curl/curl.h>
@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "vsphere/property_reader.h"  // only for the page size
 
 namespace {
 
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
           "</objectSet></specSet>";
   std::string token = first(floor.post(envelope(
       "<RetrievePropertiesEx xmlns=\"urn:vim25\"><_this type=\"PropertyCollector\">" + collector +
-      "</_this>" + spec + "<options><maxObjects>500</maxObjects></options>"
+      "</_this>" + spec + "<options><maxObjects>" +
+      std::to_string(vsphere::kPageSize) + "</maxObjects></options>"
       "</RetrievePropertiesEx>")), "token");
   while (!token.empty()) {
     token = first(floor.post(envelope(

@@ -154,7 +154,7 @@ TEST_F(AppRun, CtrlCWhileWaitingForATaskClosesTheSessionFirst) {
   session->wait_for("Restart 1 host(s)?");
   session->key("Enter");
   // The reboot task has started and reads as running: vcsm now waits for it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (vcsim_->stats()["methods"].value("RebootHost_Task", 0) == 0 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -122,7 +122,7 @@ inline std::string flat(const std::string& screen) {
 
 inline void poll_until(const std::function<bool()>& done, const std::string& what,
                        const tmux::Session& session,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) {

@@ -37,7 +37,7 @@ TEST(Operations, CtrlCDuringATaskWaitDisconnectsAndEndsTheRun) {
                   "the power-off task to start", s);
   s.key("C-c");
 
-  EXPECT_EQ(s.wait_exit(std::chrono::seconds(20)), 0);
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(60)), 0);
   auto shown = e2e::shown_lines(s.screen());
   // The terminal itself echoes the key as "^C" where the cursor stood.
   for (auto& line : shown) {

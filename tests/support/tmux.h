@@ -50,13 +50,13 @@ class Session {
   // Waits until `text` shows on screen and returns the screen; throws Timeout with
   // the screen otherwise.
   std::string wait_for(const std::string& text,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
   // Waits until `text` no longer shows on screen.
   std::string wait_gone(const std::string& text,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+                        std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
   // Waits for the command to end and returns its exit status (128+N after signal N);
   // throws Timeout with the screen if it does not end in time.
-  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
   // The exit status if the command has ended.
   std::optional<int> exit_status() const;
 

@@ -52,19 +52,20 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i, unsigned& code) {
   return length;
 }
 
-}  // namespace
+bool is_printable_ascii(char c) { return (c >= 0x20 && c < 0x7f) || c == '\t'; }
 
-std::string escape_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// escape_controls, appending to `out`.
+void append_escaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Printable ASCII, most of any text, passes in runs.
+    std::size_t run = i;
+    while (run < text.size() && is_printable_ascii(text[run])) ++run;
+    out.append(text.substr(i, run - i));
+    i = run;
+    if (i == text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if ((c < 0x20 && c != '\t') || c == 0x7f) {
-        append_hex(out, c);
-      } else {
-        out += static_cast<char>(c);
-      }
+    if (c < 0x80) {  // a C0 control or DEL
+      append_hex(out, c);
       ++i;
       continue;
     }
@@ -81,6 +82,14 @@ std::string escape_controls(std::string_view text) {
       i += length;
     }
   }
+}
+
+}  // namespace
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text);
   return out;
 }
 
@@ -99,7 +108,7 @@ std::string render_markup(std::string_view markup, const std::vector<std::string
 
   for (std::size_t i = 0; i < markup.size();) {
     if (markup.compare(i, 2, "{}") == 0 && next_value < values.size()) {
-      out += escape_controls(values[next_value++]);
+      append_escaped(out, values[next_value++]);
       i += 2;
       continue;
     }
@@ -132,7 +141,11 @@ std::string render_markup(std::string_view markup, const std::vector<std::string
         }
       }
     }
-    out += markup[i++];
+    // Up to the next tag or placeholder in one piece.
+    std::size_t next = markup.find_first_of("<{", i + 1);
+    if (next == std::string_view::npos) next = markup.size();
+    out.append(markup.substr(i, next - i));
+    i = next;
   }
   if (colour) out += reset;
   return out;
@@ -145,13 +158,30 @@ Console& Console::standard() {
 }
 
 void Console::styled_values(std::string_view markup, const std::vector<std::string>& values) {
-  out_ << render_markup(markup, values, colour_) << '\n';
-  out_.flush();
+  emit(render_markup(markup, values, colour_));
 }
 
-void Console::plain(std::string_view text) {
-  out_ << escape_controls(text) << '\n';
+void Console::plain(std::string_view text) { emit(escape_controls(text)); }
+
+void Console::emit(std::string line) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  if (pending_.empty()) {
+    pending_ = std::move(line);
+  } else {
+    pending_ += line;
+  }
+  pending_ += '\n';
+  if (batches_ == 0 || pending_.size() >= kBlock) flush_pending();
+}
+
+void Console::flush_pending() {
+  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
   out_.flush();
+  pending_.clear();
+}
+
+Console::Batch::~Batch() {
+  if (--console_.batches_ == 0 && !console_.pending_.empty()) console_.flush_pending();
 }
 
 }  // namespace terminal

@@ -40,9 +40,28 @@ class Console {
   void plain(std::string_view text);
   bool colour() const { return colour_; }
 
+  // While a Batch lives, lines are written in blocks of about 64 KB instead of one write
+  // each, and the rest when it ends: a table of tens of thousands of rows costs a few
+  // dozen writes instead of one per row.
+  class Batch {
+   public:
+    explicit Batch(Console& console) : console_(console) { ++console_.batches_; }
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Console& console_;
+  };
+
  private:
+  void emit(std::string line);
+  void flush_pending();
+
   std::ostream& out_;
   bool colour_;
+  int batches_ = 0;
+  std::string pending_;
 };
 
 }  // namespace terminal

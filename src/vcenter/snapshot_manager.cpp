@@ -145,11 +145,10 @@ std::vector<std::string> sorted_names(vsphere::SoapClient& soap,
                                       const std::string& type) {
   vsphere::ContainerView view(soap, content, type);
   std::vector<std::string> names;
-  vsphere::retrieve_view(soap, content, view, type, {"name"},
-                         [&](const vsphere::ObjectContent& object) {
-                           names.emplace_back(object.property("name").text().get());
-                           return true;
-                         });
+  vsphere::retrieve_whole_view(soap, content, view, type, {"name"},
+                               [&](const vsphere::ObjectContent& object) {
+                                 names.emplace_back(object.property("name").text().get());
+                               });
   view.destroy();
   // std::string compares bytes unsigned, and UTF-8 byte order is code point order.
   std::sort(names.begin(), names.end());
@@ -194,18 +193,15 @@ std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
   try {
     vsphere::ContainerView view(soap(), content_, kVirtualMachine);
     VmListBuilder vms;
-    vsphere::retrieve_view(soap(), content_, view, kVirtualMachine, vm_info_paths(),
-                           [&](const vsphere::ObjectContent& vm) {
-                             vms.add(make_vm_info(vm));
-                             return true;
-                           });
+    vsphere::retrieve_whole_view(
+        soap(), content_, view, kVirtualMachine, vm_info_paths(),
+        [&](const vsphere::ObjectContent& vm) { vms.add(make_vm_info(vm)); });
     view.destroy();
     return vms.take();
   } catch (const terminal::Interrupted&) {
     throw;
   } catch (const std::exception& failure) {
-    console().styled("<red>Error listing VMs with IPs: </red><yellow>{}</yellow>",
-                     failure.what());
+    console().styled("<red>Error listing VMs with IPs: </red><yellow>{}</yellow>", failure.what());
     write_trace(std::cerr, failure);
     return {};
   }
@@ -220,8 +216,7 @@ void VCenterSnapshotManager::_wait_for_task(const vsphere::MoRef& task,
   }
   info = vsphere::read_task(soap(), content_, task);
   if (info.state == "error") {
-    console().styled("<red>Error during {}: </red><yellow>{}</yellow>", operation_name,
-                     info.error);
+    console().styled("<red>Error during {}: </red><yellow>{}</yellow>", operation_name, info.error);
   } else {
     console().styled("<green>{} completed successfully</green>", operation_name);
   }

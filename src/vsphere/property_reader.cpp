@@ -1,16 +1,32 @@
 #include "vsphere/property_reader.h"
 
+#include <algorithm>
 #include <cstring>
-
+#include <future>
+#include <optional>
 
 namespace vsphere {
+
+std::optional<std::string> token_ahead(std::string_view raw) {
+  constexpr std::string_view lead = "<returnval><token>";
+  std::size_t at = raw.find("<returnval");
+  if (at == std::string_view::npos || raw.compare(at, lead.size(), lead) != 0) return std::nullopt;
+  std::size_t start = at + lead.size();
+  std::size_t end = raw.find('<', start);
+  if (end == std::string_view::npos || raw.compare(end, 8, "</token>") != 0) return std::nullopt;
+  std::string_view token = raw.substr(start, end - start);
+  if (token.empty() || token.find('&') != std::string_view::npos) return std::nullopt;
+  return std::string(token);
+}
+
 namespace {
 
-// An unset property comes either not at all or, from some servers, as an empty <val>.
-bool is_unset(pugi::xml_node val) {
-  if (!val) return true;
-  if (std::strcmp(val.attribute("xsi:nil").value(), "true") == 0) return true;
-  return !val.first_child();
+// The <val> of one returned property, or an empty node when it is unset: unset ones come
+// either not at all or, from some servers, as an empty or nil <val>.
+pugi::xml_node value_of(pugi::xml_node prop) {
+  pugi::xml_node val = prop.child("val");
+  if (!val || std::strcmp(val.attribute("xsi:nil").value(), "true") == 0) return {};
+  return val.first_child() ? val : pugi::xml_node();
 }
 
 void write_property_spec(pugi::xml_node spec, const std::string& type,
@@ -25,34 +41,76 @@ void write_ref(pugi::xml_node node, const MoRef& ref) {
   node.text().set(ref.value.c_str());
 }
 
-// RetrievePropertiesEx, then ContinueRetrievePropertiesEx while a token comes back. A
-// visitor that stops early releases the server's result set with CancelRetrievePropertiesEx.
+enum class Paging { on_demand, ahead };
+
+// RetrievePropertiesEx, then ContinueRetrievePropertiesEx while a token comes back. Ahead,
+// the next page is on its way while this one is parsed and visited; on demand, it is asked
+// for only once this one is done, so that a visitor that stops early costs no further page.
+// A visitor that stops releases the server's result set with CancelRetrievePropertiesEx.
 void retrieve(SoapClient& soap, const ServiceContent& content, const Arg::Writer& spec,
-              int page_size, const ObjectVisitor& visit) {
+              int page_size, const ObjectVisitor& visit, Paging paging) {
   const MoRef& collector = content.property_collector;
-  Reply page = soap.call("RetrievePropertiesEx", collector,
-                         {Arg::xml("specSet", spec), Arg::xml("options", [&](pugi::xml_node o) {
-                            o.append_child("maxObjects").text().set(page_size);
-                          })});
+  auto continue_with = [&soap, &collector](std::string token) {
+    return soap.send("ContinueRetrievePropertiesEx", collector, {Arg::text("token", token)});
+  };
+  RawReply raw = soap.send("RetrievePropertiesEx", collector,
+                           {Arg::xml("specSet", spec), Arg::xml("options", [&](pugi::xml_node o) {
+                              o.append_child("maxObjects").text().set(page_size);
+                            })});
   for (;;) {
+    std::optional<std::string> ahead;
+    if (paging == Paging::ahead) ahead = token_ahead(raw.body);
+    // On any failure below, this waits for the fetch when it goes out of scope: the
+    // client is never left busy behind the caller's back.
+    std::future<RawReply> next;
+    if (ahead) next = std::async(std::launch::async, continue_with, *ahead);
+
+    Reply page = SoapClient::parse(std::move(raw));
     pugi::xml_node result = page.returnval();
     if (!result) return;  // nothing matched
     std::string token = child_text(result, "token");
+    if (ahead && *ahead != token) {
+      throw terminal::Failure("vCenter's paging token was misread: '" + *ahead + "' for '" + token +
+                              "'");
+    }
+    bool stopped = false;
     for (pugi::xml_node object : result.children("objects")) {
-      if (visit(ObjectContent(object))) continue;
-      if (!token.empty()) {
-        try {
+      if (!visit(ObjectContent(object))) {
+        stopped = true;
+        break;
+      }
+    }
+    if (stopped) {
+      try {
+        if (next.valid()) token = child_text(SoapClient::parse(next.get()).returnval(), "token");
+        if (!token.empty())
           soap.call("CancelRetrievePropertiesEx", collector, {Arg::text("token", token)});
-        } catch (const terminal::Failure&) {
-          // The caller has what it came for; the server drops the result set with the session.
-        }
+      } catch (const terminal::Failure&) {
+        // The caller has what it came for; the server drops the result set with the session.
       }
       return;
     }
     if (token.empty()) return;
-    page = Reply();  // only one page in memory at a time
-    page = soap.call("ContinueRetrievePropertiesEx", collector, {Arg::text("token", token)});
+    page = Reply();  // only one parsed page in memory at a time
+    raw = next.valid() ? next.get() : continue_with(token);
   }
+}
+
+// Every object of the view (the view itself skipped), with `paths`.
+Arg::Writer view_spec(const ContainerView& view, const std::string& type,
+                      const std::vector<std::string>& paths) {
+  return [&view, &type, &paths](pugi::xml_node spec_set) {
+    write_property_spec(spec_set.append_child("propSet"), type, paths);
+    pugi::xml_node object_set = spec_set.append_child("objectSet");
+    write_ref(object_set.append_child("obj"), view.ref());
+    object_set.append_child("skip").text().set("true");
+    pugi::xml_node traversal = object_set.append_child("selectSet");
+    traversal.append_attribute("xsi:type").set_value("TraversalSpec");
+    traversal.append_child("name").text().set("view");
+    traversal.append_child("type").text().set("ContainerView");
+    traversal.append_child("path").text().set("view");
+    traversal.append_child("skip").text().set("false");
+  };
 }
 
 }  // namespace
@@ -60,21 +118,32 @@ void retrieve(SoapClient& soap, const ServiceContent& content, const Arg::Writer
 MoRef ObjectContent::obj() const { return read_ref(node_.child("obj")); }
 
 pugi::xml_node ObjectContent::property(std::string_view path) const {
-  for (pugi::xml_node prop : node_.children("propSet")) {
-    if (path == prop.child("name").text().get()) {
-      pugi::xml_node val = prop.child("val");
-      return is_unset(val) ? pugi::xml_node() : val;
-    }
+  for (pugi::xml_node prop = node_.child("propSet"); prop; prop = prop.next_sibling("propSet")) {
+    if (path == prop.child("name").child_value()) return value_of(prop);
   }
   return {};
+}
+
+void ObjectContent::properties(std::span<const std::string> paths,
+                               std::span<pugi::xml_node> values) const {
+  std::fill(values.begin(), values.end(), pugi::xml_node());
+  for (pugi::xml_node prop = node_.child("propSet"); prop; prop = prop.next_sibling("propSet")) {
+    std::string_view path = prop.child("name").child_value();
+    for (std::size_t i = 0; i < paths.size() && i < values.size(); ++i) {
+      if (paths[i] == path) {
+        values[i] = value_of(prop);
+        break;
+      }
+    }
+  }
 }
 
 ContainerView::ContainerView(SoapClient& soap, const ServiceContent& content,
                              const std::string& type)
     : soap_(soap) {
   Reply reply = soap.call("CreateContainerView", content.view_manager,
-                          {Arg::ref("container", content.root_folder),
-                           Arg::texts("type", {type}), Arg::boolean("recursive", true)});
+                          {Arg::ref("container", content.root_folder), Arg::texts("type", {type}),
+                           Arg::boolean("recursive", true)});
   ref_ = read_ref(reply.returnval());
   if (ref_.empty()) throw terminal::Failure("vCenter returned no container view");
 }
@@ -97,19 +166,19 @@ void ContainerView::destroy() {
 void retrieve_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
                    const std::string& type, const std::vector<std::string>& paths,
                    const ObjectVisitor& visit, int page_size) {
-  auto spec = [&](pugi::xml_node spec_set) {
-    write_property_spec(spec_set.append_child("propSet"), type, paths);
-    pugi::xml_node object_set = spec_set.append_child("objectSet");
-    write_ref(object_set.append_child("obj"), view.ref());
-    object_set.append_child("skip").text().set("true");
-    pugi::xml_node traversal = object_set.append_child("selectSet");
-    traversal.append_attribute("xsi:type").set_value("TraversalSpec");
-    traversal.append_child("name").text().set("view");
-    traversal.append_child("type").text().set("ContainerView");
-    traversal.append_child("path").text().set("view");
-    traversal.append_child("skip").text().set("false");
-  };
-  retrieve(soap, content, spec, page_size, visit);
+  retrieve(soap, content, view_spec(view, type, paths), page_size, visit, Paging::on_demand);
+}
+
+void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
+                         const std::string& type, const std::vector<std::string>& paths,
+                         const ObjectSink& visit, int page_size) {
+  retrieve(
+      soap, content, view_spec(view, type, paths), page_size,
+      [&](const ObjectContent& object) {
+        visit(object);
+        return true;
+      },
+      Paging::ahead);
 }
 
 void retrieve_objects(SoapClient& soap, const ServiceContent& content,
@@ -124,7 +193,7 @@ void retrieve_objects(SoapClient& soap, const ServiceContent& content,
       object_set.append_child("skip").text().set("false");
     }
   };
-  retrieve(soap, content, spec, kPageSize, visit);
+  retrieve(soap, content, spec, kPageSize, visit, Paging::on_demand);
 }
 
 }  // namespace vsphere

@@ -5,6 +5,8 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,9 @@ class ObjectContent {
   MoRef obj() const;
   // The <val> element of property `path`, or an empty node when it is unset.
   pugi::xml_node property(std::string_view path) const;
+  // The <val> elements of `paths`, in their order, from one pass over the properties:
+  // what a reader of several properties of many objects uses.
+  void properties(std::span<const std::string> paths, std::span<pugi::xml_node> values) const;
   pugi::xml_node node() const { return node_; }
 
  private:
@@ -30,6 +35,9 @@ class ObjectContent {
 
 // Return false to stop reading: no further page is fetched.
 using ObjectVisitor = std::function<bool(const ObjectContent&)>;
+// For reads of every object; it must not use the SoapClient of the read, which is busy
+// fetching the next page meanwhile.
+using ObjectSink = std::function<void(const ObjectContent&)>;
 
 // A container view over rootFolder for one type, recursive; destroyed by its destructor
 // (or earlier by destroy(), which lets failures through).
@@ -50,7 +58,7 @@ class ContainerView {
 
 // Objects per page asked of vCenter (the server may send fewer): one round trip per 1,000
 // objects. Each page is held as one parsed document, about 4 MB for the VM table's
-// properties, and dropped before the next arrives.
+// properties, and dropped before the next is parsed.
 inline constexpr int kPageSize = 1000;
 
 // Visits every object of `type` in the view, in the view's order, with `paths`, asking
@@ -58,6 +66,19 @@ inline constexpr int kPageSize = 1000;
 void retrieve_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
                    const std::string& type, const std::vector<std::string>& paths,
                    const ObjectVisitor& visit, int page_size = kPageSize);
+
+// The same for a read of every object: each next page is fetched while the current one is
+// parsed and visited, so that the client's work hides behind the server's. One more page
+// of the answer is held meanwhile.
+void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
+                         const std::string& type, const std::vector<std::string>& paths,
+                         const ObjectSink& visit, int page_size = kPageSize);
+
+// The paging token of a RetrievePropertiesEx or ContinueRetrievePropertiesEx answer, read
+// from its text before it is parsed (the schema puts <token> first in the result). Nothing
+// when there is none or the text is in a form this does not read; the parse has the last
+// word either way.
+std::optional<std::string> token_ahead(std::string_view raw);
 
 // Visits the given objects (all of one type) with `paths`, in one request.
 void retrieve_objects(SoapClient& soap, const ServiceContent& content,

@@ -106,13 +106,19 @@ SoapClient::SoapClient(net::HttpClient& http, std::string endpoint)
     : http_(http), endpoint_(std::move(endpoint)) {}
 
 Reply SoapClient::call(std::string_view method, const MoRef& target, const std::vector<Arg>& args) {
+  return parse(send(method, target, args));
+}
+
+RawReply SoapClient::send(std::string_view method, const MoRef& target,
+                          const std::vector<Arg>& args) {
   {
     pugi::xml_document doc;
     pugi::xml_node envelope = doc.append_child("soapenv:Envelope");
     envelope.append_attribute("xmlns:soapenv") = "http://schemas.xmlsoap.org/soap/envelope/";
     envelope.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
     envelope.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
-    pugi::xml_node call = envelope.append_child("soapenv:Body").append_child(std::string(method).c_str());
+    pugi::xml_node call =
+        envelope.append_child("soapenv:Body").append_child(std::string(method).c_str());
     call.append_attribute("xmlns") = "urn:vim25";
     write_arg(call, Arg::ref("_this", target));
     for (const auto& arg : args) write_arg(call, arg);
@@ -122,31 +128,35 @@ Reply SoapClient::call(std::string_view method, const MoRef& target, const std::
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   }
 
-  std::string answer;
-  answer.reserve(last_reply_);
-  static const std::vector<net::Header> headers = {
-      {"Content-Type", "text/xml; charset=\"utf-8\""}, {"SOAPAction", kSoapAction}};
-  long status = http_.request_streamed("POST", endpoint_, headers, &request_,
-                                       [&](std::string_view piece) { answer.append(piece); });
-  last_reply_ = answer.size();
+  RawReply raw;
+  raw.method.assign(method);
+  raw.body.reserve(last_reply_);
+  static const std::vector<net::Header> headers = {{"Content-Type", "text/xml; charset=\"utf-8\""},
+                                                   {"SOAPAction", kSoapAction}};
+  raw.status = http_.request_streamed("POST", endpoint_, headers, &request_,
+                                      [&](std::string_view piece) { raw.body.append(piece); });
+  last_reply_ = raw.body.size();
+  return raw;
+}
 
+Reply SoapClient::parse(RawReply raw) {
   auto status_failure = [&] {
-    return terminal::Failure("vCenter answered " + std::string(method) + " with HTTP status " +
-                             std::to_string(status));
+    return terminal::Failure("vCenter answered " + raw.method + " with HTTP status " +
+                             std::to_string(raw.status));
   };
-  if (answer.empty()) throw status_failure();
+  if (raw.body.empty()) throw status_failure();
   Reply reply;
   try {
-    reply = Reply(std::move(answer));
+    reply = Reply(std::move(raw.body));
   } catch (const terminal::Failure&) {
-    if (status != 200) throw status_failure();  // e.g. a proxy's HTML error page
+    if (raw.status != 200) throw status_failure();  // e.g. a proxy's HTML error page
     throw;
   }
   pugi::xml_node body = reply.body();
   if (local_name(body.name()) == "Fault") {
     throw Fault(fault_type_of(body), child_text(body, "faultstring"));
   }
-  if (status != 200) throw status_failure();
+  if (raw.status != 200) throw status_failure();
   return reply;
 }
 
@@ -154,8 +164,6 @@ std::string child_text(pugi::xml_node node, const char* name) {
   return node.child(name).text().get();
 }
 
-MoRef read_ref(pugi::xml_node node) {
-  return {node.attribute("type").value(), node.text().get()};
-}
+MoRef read_ref(pugi::xml_node node) { return {node.attribute("type").value(), node.text().get()}; }
 
 }  // namespace vsphere

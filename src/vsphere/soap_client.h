@@ -56,12 +56,20 @@ class Reply {
  public:
   Reply() = default;
   explicit Reply(std::string buffer);
-  pugi::xml_node body() const;        // the <...Response> element
-  pugi::xml_node returnval() const;   // first <returnval>
+  pugi::xml_node body() const;       // the <...Response> element
+  pugi::xml_node returnval() const;  // first <returnval>
 
  private:
   struct Parsed;
   std::shared_ptr<const Parsed> parsed_;
+};
+
+// An answer as it came off the wire, not yet parsed: what SoapClient::send returns so that
+// a caller can fetch the next answer while it parses this one.
+struct RawReply {
+  std::string method;
+  long status = 0;
+  std::string body;
 };
 
 class SoapClient {
@@ -73,12 +81,17 @@ class SoapClient {
   // transfer failure, terminal::Interrupted on SIGINT.
   Reply call(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {});
 
+  // call() in two halves: the exchange, and the parse of its answer (which may run on
+  // another thread while this client sends the next request).
+  RawReply send(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {});
+  static Reply parse(RawReply raw);
+
   net::HttpClient& http() { return http_; }
 
  private:
   net::HttpClient& http_;
   std::string endpoint_;
-  std::string request_;        // the envelope, reused between calls
+  std::string request_;         // the envelope, reused between calls
   std::size_t last_reply_ = 0;  // size of the previous answer, to reserve for the next
 };
 

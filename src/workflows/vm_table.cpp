@@ -25,6 +25,7 @@ void list_vms_with_ips_interactive(vcenter::VCenterSnapshotManager& snapshot_man
       "  <blue>VM Name</blue>            <blue>Power State</blue>    <blue>IP Addresses</blue>"
       "              <blue>Guest OS</blue>");
   console.styled("  <blue>==========================================================</blue>");
+  terminal::Console::Batch batch(console);
   for (const auto& vm : vms) {
     const auto row = vm_table_row(vm);
     console.styled_values(kVmTableRow, {row.begin(), row.end()});

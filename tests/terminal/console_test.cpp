@@ -119,4 +119,33 @@ TEST(Console, WritesLinesAndFlushesEach) {
             green + "3" + reset + " VM(s) in <b>" + reset + "\n" + "<red>raw</red>\\x1b[2J\n");
 }
 
+// A long table goes out in large blocks, whole and in order, and nothing stays behind once
+// the batch ends; lines outside a batch still leave one by one.
+TEST(Console, BatchWritesBlocksWholeAndInOrder) {
+  CountingBuf buf;
+  std::ostream out(&buf);
+  terminal::Console console(out, /*colour=*/false);
+  const int rows = 5000;  // about 90 KB: more than one block
+  std::string expected;
+  {
+    terminal::Console::Batch batch(console);
+    for (int i = 0; i < rows; ++i) {
+      console.styled("<cyan>row {}</cyan> of a long table", i);
+      expected += "row " + std::to_string(i) + " of a long table\n";
+      if (i == 10) {
+        terminal::Console::Batch inner(console);  // nested: only the outer one writes
+        console.plain("inner");
+        expected += "inner\n";
+      }
+    }
+    EXPECT_LT(buf.syncs, 5);
+    EXPECT_LT(buf.str().size(), expected.size());  // the tail waits for the end
+  }
+  EXPECT_EQ(buf.str(), expected);
+  const int before = buf.syncs;
+  console.plain("after");
+  EXPECT_EQ(buf.syncs, before + 1);
+  EXPECT_EQ(buf.str(), expected + "after\n");
+}
+
 }  // namespace

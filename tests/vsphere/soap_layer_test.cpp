@@ -124,11 +124,72 @@ TEST_F(SoapLayerTest, StoppingEarlyCancelsTheRestAndDestroysTheView) {
   int continued = calls("ContinueRetrievePropertiesEx");
   int cancelled = calls("CancelRetrievePropertiesEx");
   int destroyed = calls("DestroyView");
-  EXPECT_EQ(vm_names(3, /*stop_after=*/4), (std::vector<std::string>{"vm-07", "vm-02", "vm-09",
-                                                                      "<b>&amp; \"q\" 'x'</b>"}));
+  EXPECT_EQ(vm_names(3, /*stop_after=*/4),
+            (std::vector<std::string>{"vm-07", "vm-02", "vm-09", "<b>&amp; \"q\" 'x'</b>"}));
   EXPECT_EQ(calls("ContinueRetrievePropertiesEx"), continued + 1);
   EXPECT_EQ(calls("CancelRetrievePropertiesEx"), cancelled + 1);
   EXPECT_EQ(calls("DestroyView"), destroyed + 1);
+}
+
+// A whole read asks for each next page while it visits this one: the same objects in the
+// same order, one ContinueRetrievePropertiesEx per further page; and when the visitor
+// fails mid-read, the page on its way is waited for, so the client is free afterwards.
+TEST_F(SoapLayerTest, WholeViewReadFetchesAheadAndLeavesTheClientFree) {
+  log_in();
+  const std::vector<std::string> expected = {"vm-07", "vm-02", "vm-09", "<b>&amp; \"q\" 'x'</b>",
+                                             "vm-01", "vm-05", "vm-03", "vm-08",
+                                             "vm-04", "vm-06"};
+  vsphere::ContainerView view(soap_, content_, "VirtualMachine");
+  for (auto [page_size, further_pages] :
+       std::vector<std::pair<int, int>>{{3, 3}, {5, 1}, {10, 0}, {vsphere::kPageSize, 0}}) {
+    SCOPED_TRACE(page_size);
+    int continued = calls("ContinueRetrievePropertiesEx");
+    std::vector<std::string> names;
+    vsphere::retrieve_whole_view(
+        soap_, content_, view, "VirtualMachine", {"name"},
+        [&](const vsphere::ObjectContent& vm) {
+          names.emplace_back(vm.property("name").text().get());
+        },
+        page_size);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(calls("ContinueRetrievePropertiesEx"), continued + further_pages);
+  }
+
+  int seen = 0;
+  EXPECT_THROW(vsphere::retrieve_whole_view(
+                   soap_, content_, view, "VirtualMachine", {"name"},
+                   [&](const vsphere::ObjectContent&) {
+                     if (++seen == 2) throw terminal::Failure("the visitor failed");
+                   },
+                   3),
+               terminal::Failure);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(vm_names(vsphere::kPageSize), expected);
+  view.destroy();
+}
+
+// The token is read from the raw answer only in the form the schema gives it; anything
+// else reads as none, and the page then waits for the parse.
+TEST(TokenAhead, OnlyTheLeadingPlainToken) {
+  struct Case {
+    const char* raw;
+    std::optional<std::string> token;
+  };
+  const std::string head = "<soapenv:Envelope><soapenv:Body><RetrievePropertiesExResponse>";
+  for (const Case& c : std::vector<Case>{
+           {"<returnval><token>1</token><objects><obj>vm-1</obj></objects></returnval>", "1"},
+           {"<returnval><token>52a1-b3</token></returnval>", "52a1-b3"},
+           {"<returnval><objects><obj>vm-1</obj><token>2</token></objects></returnval>", {}},
+           {"<returnval><token></token><objects/></returnval>", {}},
+           {"<returnval><token>a&amp;b</token></returnval>", {}},
+           {"<returnval><token>1<!-- x --></token></returnval>", {}},
+           {"<returnval xmlns=\"urn:vim25\"><token>1</token></returnval>", {}},
+           {"<returnval><vim25:token>1</vim25:token></returnval>", {}},
+           {"<returnval><token>1", {}},
+           {"", {}},
+       }) {
+    EXPECT_EQ(vsphere::token_ahead(head + c.raw), c.token) << c.raw;
+  }
 }
 
 TEST_F(SoapLayerTest, RetrievesListedObjectsInOneRequest) {
@@ -174,14 +235,15 @@ TEST(FaultText, LocalizedMessageElseTheFaultType) {
     const char* xml;
     const char* text;
   };
-  for (const Case& c : std::vector<Case>{
-           {R"(<val xmlns:xsi="x"><fault xsi:type="InvalidState"/><localizedMessage>VM is busy</localizedMessage></val>)",
-            "VM is busy"},
-           {R"(<val xmlns:xsi="x"><fault xsi:type="InvalidState"/><localizedMessage></localizedMessage></val>)",
-            "InvalidState"},
-           {R"(<val xmlns:xsi="x"><fault xsi:type="vim25:NotAuthenticated"/></val>)",
-            "NotAuthenticated"},
-       }) {
+  for (
+      const Case& c : std::vector<Case>{
+          {R"(<val xmlns:xsi="x"><fault xsi:type="InvalidState"/><localizedMessage>VM is busy</localizedMessage></val>)",
+           "VM is busy"},
+          {R"(<val xmlns:xsi="x"><fault xsi:type="InvalidState"/><localizedMessage></localizedMessage></val>)",
+           "InvalidState"},
+          {R"(<val xmlns:xsi="x"><fault xsi:type="vim25:NotAuthenticated"/></val>)",
+           "NotAuthenticated"},
+      }) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(c.xml));
     EXPECT_EQ(vsphere::fault_text(doc.child("val")), c.text) << c.xml;

@@ -26,7 +26,8 @@ namespace {
 pugi::xml_node value_of(pugi::xml_node prop) {
   pugi::xml_node val = prop.child("val");
   if (!val || std::strcmp(val.attribute("xsi:nil").value(), "true") == 0) return {};
-  return val.first_child() ? val : pugi::xml_node();
+  // Text may be the element's own value (see Reply) or a node of its own.
+  return val.first_child() || *val.value() ? val : pugi::xml_node();
 }
 
 void write_property_spec(pugi::xml_node spec, const std::string& type,

@@ -28,9 +28,14 @@ VmInfo info_of(const std::string& props) {
   std::string xml = R"(<objects xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
                     R"(<obj type="VirtualMachine">vm-1</obj>)" +
                     prop("name", text("xsd:string", "web")) + props + "</objects>";
-  pugi::xml_document doc;
-  EXPECT_TRUE(doc.load_string(xml.c_str()));
-  return vcenter::make_vm_info(vsphere::ObjectContent(doc.child("objects")));
+  // Parsed both ways text can be held: in a node of its own, and as the element's value
+  // (as vCenter's answers are).
+  pugi::xml_document nodes, embedded;
+  EXPECT_TRUE(nodes.load_string(xml.c_str()));
+  EXPECT_TRUE(embedded.load_string(xml.c_str(), pugi::parse_default | pugi::parse_embed_pcdata));
+  VmInfo info = vcenter::make_vm_info(vsphere::ObjectContent(nodes.child("objects")));
+  EXPECT_EQ(vcenter::make_vm_info(vsphere::ObjectContent(embedded.child("objects"))), info);
+  return info;
 }
 
 TEST(VmInfoRules, Table) {

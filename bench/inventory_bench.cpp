@@ -77,14 +77,20 @@ void list_snapshots(benchmark::State& state) {
   measure(state, [&](auto& m) { return m.list_snapshots(vm).size(); });
 }
 
+// CPU time of the whole process: a whole-view read fetches its pages on a second thread.
+// Iterations are counted by wall time, which the server's share dominates.
+void settings(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}
+
 }  // namespace
 
-BENCHMARK(get_all_vms)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(get_vm_by_name, first, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(get_vm_by_name, middle, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(get_vm_by_name, last, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(get_vm_by_name, missing, -1)->Unit(benchmark::kMillisecond);
-BENCHMARK(list_vms_with_ips)->Unit(benchmark::kMillisecond);
-BENCHMARK(list_snapshots)->Unit(benchmark::kMillisecond);
+BENCHMARK(get_all_vms)->Apply(settings);
+BENCHMARK_CAPTURE(get_vm_by_name, first, 0)->Apply(settings);
+BENCHMARK_CAPTURE(get_vm_by_name, middle, 1)->Apply(settings);
+BENCHMARK_CAPTURE(get_vm_by_name, last, 2)->Apply(settings);
+BENCHMARK_CAPTURE(get_vm_by_name, missing, -1)->Apply(settings);
+BENCHMARK(list_vms_with_ips)->Apply(settings);
+BENCHMARK(list_snapshots)->Apply(settings);
 
 BENCHMARK_MAIN();

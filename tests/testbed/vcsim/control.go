@@ -3,7 +3,6 @@ package main
 import (
 	"encoding/json"
 	"net/http"
-	"runtime"
 	"strings"
 	"time"
 
@@ -19,7 +18,6 @@ func (l *launcher) controlHandler() http.Handler {
 	mux.HandleFunc("/_testbed/task-delay", l.postDelay)
 	mux.HandleFunc("/_testbed/inventory", l.getInventory)
 	mux.HandleFunc("/_testbed/stats", l.getStats)
-	mux.HandleFunc("/_testbed/collect", postCollect)
 	return mux
 }
 
@@ -103,18 +101,6 @@ func (l *launcher) getStats(w http.ResponseWriter, r *http.Request) {
 	out := map[string]interface{}{"requests": l.requests, "methods": methods, "bytes_sent": l.bytesSent}
 	l.mu.Unlock()
 	writeJSON(w, http.StatusOK, out)
-}
-
-// postCollect runs a full garbage collection. The benchmark driver calls it before each
-// sample: with a large inventory a collection costs the server up to a second, and without
-// this, which measured command pays for it depends on the order they run in.
-func postCollect(w http.ResponseWriter, r *http.Request) {
-	if r.Method != http.MethodPost {
-		writeError(w, http.StatusMethodNotAllowed, "POST only")
-		return
-	}
-	runtime.GC()
-	writeJSON(w, http.StatusOK, map[string]bool{"ok": true})
 }
 
 type snapshotNode struct {

@@ -36,6 +36,23 @@ int line_of(const std::string& screen, const std::string& text) {
   return -1;
 }
 
+// Each text is found first on the line right after the one before it.
+::testing::AssertionResult on_consecutive_lines(const std::string& screen,
+                                                const std::vector<std::string>& texts) {
+  const int first = line_of(screen, texts.front());
+  if (first < 0) {
+    return ::testing::AssertionFailure() << "no '" << texts.front() << "' in\n" << screen;
+  }
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    if (line_of(screen, texts[i]) != first + static_cast<int>(i)) {
+      return ::testing::AssertionFailure()
+             << "'" << texts[i] << "' is not right after '" << texts[i - 1] << "' in\n"
+             << screen;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class AppRun : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -117,10 +134,8 @@ TEST_F(AppRun, QuitFromTheMenu) {
   for (int i = 0; i < 13; ++i) session->key("Down");  // Quit is the last of fourteen
   session->key("Enter");
   EXPECT_EQ(session->wait_exit(), 0) << session->screen();
-  const std::string screen = session->screen();
-  const int selected = line_of(screen, "Selected operation: quit");
-  ASSERT_GE(selected, 0) << screen;
-  EXPECT_EQ(line_of(screen, "Disconnected from vCenter"), selected + 1) << screen;
+  EXPECT_TRUE(on_consecutive_lines(session->screen(),
+                                   {"Selected operation: quit", "Disconnected from vCenter"}));
 }
 
 TEST_F(AppRun, CtrlCAtTheTokenPromptCancelsTheRun) {
@@ -140,10 +155,8 @@ TEST_F(AppRun, CtrlCAtTheMenuClosesTheSessionFirst) {
   session->key("C-c");
   session->wait_for("Operation cancelled by user");
   EXPECT_EQ(session->wait_exit(), 0) << session->screen();
-  const std::string screen = session->screen();
-  const int disconnected = line_of(screen, "Disconnected from vCenter");
-  ASSERT_GE(disconnected, 0) << screen;
-  EXPECT_EQ(line_of(screen, "Operation cancelled by user"), disconnected + 1) << screen;
+  EXPECT_TRUE(on_consecutive_lines(session->screen(),
+                                   {"Disconnected from vCenter", "Operation cancelled by user"}));
 }
 
 TEST_F(AppRun, CtrlCWhileWaitingForATaskClosesTheSessionFirst) {
@@ -165,9 +178,8 @@ TEST_F(AppRun, CtrlCWhileWaitingForATaskClosesTheSessionFirst) {
   session->wait_for("Operation cancelled by user");
   EXPECT_EQ(session->wait_exit(), 0) << session->screen();
   const std::string screen = session->screen();
-  const int disconnected = line_of(screen, "Disconnected from vCenter");
-  ASSERT_GE(disconnected, 0) << screen;
-  EXPECT_EQ(line_of(screen, "Operation cancelled by user"), disconnected + 1) << screen;
+  EXPECT_TRUE(
+      on_consecutive_lines(screen, {"Disconnected from vCenter", "Operation cancelled by user"}));
   EXPECT_EQ(line_of(screen, "Restarting host completed"), -1) << screen;
 }
 

@@ -15,19 +15,20 @@ vcenter::Results sync_dns_records(terminal::Console& console, const std::string&
 
   // On a failure from here on, the client's destructor closes the session quietly: the
   // step's own failure is what the user must see.
-  Reconciliation outcome = reconcile(client.read_config(), vms);
-  for (const auto& line : outcome.lines) console.plain(line);
-  client.write_config(outcome.document);
+  const DecisionSink sink{[&](const std::string& line) { console.plain(line); },
+                          [&](const std::string& vm, const std::string& reason) {
+                            console.styled("<yellow>Skipping VM '{}': {}</yellow>", vm, reason);
+                          }};
+  Reconciliation outcome = reconcile(client.read_config(), vms, sink);
+  client.write_dns_lists(outcome.hosts, outcome.aliases);
 
-  vcenter::Results results;
-  for (const auto& name : outcome.vms_with_ipv4) results.set(name, true);
   try {
     client.logout();
   } catch (const terminal::Failure& failure) {
     // The records are written; an open session only holds one of Pi-hole's seats until it expires.
     console.styled("<yellow>Pi-hole session not closed: {}</yellow>", failure.what());
   }
-  return results;
+  return std::move(outcome.outcome);
 }
 
 }  // namespace pihole

@@ -123,7 +123,11 @@ Json PiholeClient::read_config() {
   return document;
 }
 
-void PiholeClient::write_config(const Json& document) {
+void PiholeClient::write_dns_lists(const std::vector<std::string>& hosts,
+                                   const std::vector<std::string>& aliases) {
+  Json document;
+  document["config"]["dns"]["hosts"] = hosts;
+  document["config"]["dns"]["cnameRecords"] = aliases;
   const std::string body = net::json_body(document);
   auto response = exchange("PATCH", "/api/config", &body, session_headers());
   // A 2xx answer without an error member is an accepted write, whatever else it holds.

@@ -29,8 +29,10 @@ class PiholeClient {
   void login(const std::string& password);
   // GET /api/config: the whole document, member order kept.
   nlohmann::ordered_json read_config();
-  // PATCH /api/config with the whole document.
-  void write_config(const nlohmann::ordered_json& document);
+  // PATCH /api/config with config.dns.hosts and config.dns.cnameRecords alone: Pi-hole
+  // applies only the keys present, so a setting changed since the read stays changed.
+  void write_dns_lists(const std::vector<std::string>& hosts,
+                       const std::vector<std::string>& aliases);
   // DELETE /api/auth when a session is open; the session counts as closed afterwards
   // even when Pi-hole refuses, so it is never tried twice.
   void logout();

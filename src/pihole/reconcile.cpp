@@ -2,36 +2,17 @@
 
 #include <set>
 
-#include "pihole/dns_map.h"
+#include "pihole/host_list.h"
 #include "pihole/pihole_error.h"
+#include "pihole/vm_record.h"
 
 namespace pihole {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kWhitespace = " \t\n\v\f\r";
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::vector<std::string> split_fields(const std::string& entry) {
-  std::vector<std::string> fields;
-  std::size_t pos = entry.find_first_not_of(kWhitespace);
-  while (pos != std::string::npos) {
-    std::size_t end = entry.find_first_of(kWhitespace, pos);
-    fields.push_back(entry.substr(pos, end == std::string::npos ? end : end - pos));
-    pos = end == std::string::npos ? end : entry.find_first_not_of(kWhitespace, end);
-  }
-  return fields;
-}
-
 // The list at config.dns.<member>, checked to be a list of texts.
-const Json& text_list(const Json& document, const char* member) {
+std::vector<std::string> text_list(const Json& document, const char* member) {
   const std::string where = std::string("config.dns.") + member;
   if (!document.is_object() || !document.contains("config") || !document["config"].is_object() ||
       !document["config"].contains("dns") || !document["config"]["dns"].is_object() ||
@@ -40,87 +21,67 @@ const Json& text_list(const Json& document, const char* member) {
   }
   const Json& list = document["config"]["dns"][member];
   if (!list.is_array()) throw PiholeError("Pi-hole's " + where + " is not a list");
+  std::vector<std::string> texts;
+  texts.reserve(list.size());
   for (const Json& item : list) {
     if (!item.is_string())
       throw PiholeError("Pi-hole's " + where + " holds an entry that is not a text");
+    texts.push_back(item.get<std::string>());
   }
-  return list;
+  return texts;
 }
 
-DnsMap read_hosts(const Json& hosts) {
-  DnsMap map;
-  for (const Json& item : hosts) {
-    const auto& entry = item.get_ref<const std::string&>();
-    auto fields = split_fields(entry);
-    if (fields.size() != 2) {
-      throw PiholeError("Pi-hole host entry '" + entry +
-                        "' is not an address followed by one host name");
+void host_decision(HostList& hosts, const Record& vm, const DecisionSink& sink) {
+  if (const std::string* current = hosts.address_of(vm.host)) {
+    if (*current == vm.address) {
+      sink.decision("OK: " + vm.host + " already correct");
+    } else {
+      sink.decision("UPDATE: " + vm.host + " " + *current + " -> " + vm.address);
+      hosts.update(vm.host, vm.address);
     }
-    map.set(fields[1], fields[0]);
+    return;
   }
-  return map;
+  if (auto owner = hosts.first_holding(vm.address)) {
+    sink.decision("UPDATE IP OWNER: " + *owner + " -> " + vm.host);
+    hosts.remove(*owner);
+  } else {
+    sink.decision("ADD: " + vm.host + " " + vm.address);
+  }
+  hosts.add(vm.host, vm.address);
 }
 
 }  // namespace
 
-std::optional<std::string> vm_ipv4_address(const vcenter::VmInfo& vm) {
-  for (const auto& address : vm.ip_addresses) {
-    if (address.find('.') != std::string::npos) return address;
-  }
-  return std::nullopt;
-}
-
-std::string vm_host_name(const vcenter::VmInfo& vm) {
-  return lower_ascii(vm.name) + "." + std::string(kLocalDomain);
-}
-
-Reconciliation reconcile(const Json& document, const std::vector<vcenter::VmInfo>& vms) {
-  // Both lists are checked before any decision is made, so a bad document stops the
-  // sync before anything is printed or written.
-  const Json& hosts = text_list(document, "hosts");
-  const Json& aliases = text_list(document, "cnameRecords");
-  DnsMap dns_map = read_hosts(hosts);
+Reconciliation reconcile(const Json& document, const std::vector<vcenter::VmInfo>& vms,
+                         const DecisionSink& sink) {
+  HostList hosts(text_list(document, "hosts"));
+  const std::vector<std::string> aliases = text_list(document, "cnameRecords");
 
   Reconciliation out;
+  std::vector<Record> records;
   for (const auto& vm : vms) {
-    auto ip = vm_ipv4_address(vm);
-    if (!ip) continue;
-    out.vms_with_ipv4.push_back(vm.name);
-    const std::string host = vm_host_name(vm);
-    if (const std::string* current = dns_map.find(host)) {
-      if (*current == *ip) {
-        out.lines.push_back("OK: " + host + " already correct");
-      } else {
-        out.lines.push_back("UPDATE: " + host + " " + *current + " -> " + *ip);
-        dns_map.set(host, *ip);
-      }
-      continue;
-    }
-    if (auto owner = dns_map.first_holding(*ip)) {
-      out.lines.push_back("UPDATE IP OWNER: " + *owner + " -> " + host);
-      dns_map.remove(*owner);
-    } else {
-      out.lines.push_back("ADD: " + host + " " + *ip);
-    }
-    dns_map.set(host, *ip);
-  }
-
-  std::set<std::string> alias_set;  // std::string compares bytes unsigned: code point order
-  for (const Json& item : aliases) alias_set.insert(item.get<std::string>());
-  for (const auto& vm : vms) {
-    if (!vm_ipv4_address(vm)) continue;
-    const std::string alias = lower_ascii(vm.name) + "," + vm_host_name(vm);
-    if (alias_set.insert(alias).second) {
-      out.lines.push_back("ADD: " + alias);
-    } else {
-      out.lines.push_back("SKIP (exists): " + alias);
+    VmRecord record = vm_record(vm);
+    if (auto* skipped = std::get_if<Skipped>(&record)) {
+      sink.skipped(vm.name, skipped->reason);
+      out.outcome.set(vm.name, false);
+    } else if (auto* taking_part = std::get_if<Record>(&record)) {
+      host_decision(hosts, *taking_part, sink);
+      out.outcome.set(vm.name, true);
+      records.push_back(std::move(*taking_part));
     }
   }
 
-  out.document = document;
-  Json& dns = out.document["config"]["dns"];
-  dns["hosts"] = dns_map.entries();
-  dns["cnameRecords"] = std::vector<std::string>(alias_set.begin(), alias_set.end());
+  std::set<std::string> alias_set(aliases.begin(), aliases.end());  // code point order
+  for (const auto& record : records) {
+    if (alias_set.insert(record.alias).second) {
+      sink.decision("ADD: " + record.alias);
+    } else {
+      sink.decision("SKIP (exists): " + record.alias);
+    }
+  }
+
+  out.hosts = hosts.entries();
+  out.aliases.assign(alias_set.begin(), alias_set.end());
   return out;
 }
 

@@ -1,33 +1,34 @@
 #pragma once
 // The DNS record reconciliation: Pi-hole's configuration document and the VM records in,
-// the document to write back and the decisions out. No I/O.
+// the two lists to write back and the decisions out. No I/O.
+#include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "vcenter/records.h"
+#include "vcenter/results.h"
 
 namespace pihole {
 
-inline constexpr std::string_view kLocalDomain = "home.arpa";
-
-// The first address that contains a "." (IPv4, or IPv6 with a dotted tail).
-std::optional<std::string> vm_ipv4_address(const vcenter::VmInfo& vm);
-// The VM name in lower case (ASCII letters only), "." and the local domain.
-std::string vm_host_name(const vcenter::VmInfo& vm);
+// Told of each decision as it is made, so that the user sees them in order.
+struct DecisionSink {
+  std::function<void(const std::string& line)> decision;  // "ADD: ...", "UPDATE: ...", ...
+  std::function<void(const std::string& vm, const std::string& reason)> skipped;
+};
 
 struct Reconciliation {
-  nlohmann::ordered_json document;         // as read, with the two lists replaced
-  std::vector<std::string> lines;          // decision lines, host pass then alias pass
-  std::vector<std::string> vms_with_ipv4;  // names of the VMs that took part, in order
+  std::vector<std::string> hosts;    // config.dns.hosts to write
+  std::vector<std::string> aliases;  // config.dns.cnameRecords to write
+  // Per VM that has an address with a ".": true when its records are in the two lists,
+  // false when it was skipped.
+  vcenter::Results outcome;
 };
 
 // Throws PiholeError when the document lacks config.dns.hosts or config.dns.cnameRecords,
-// when either is not a list of texts, or when a host entry is not exactly an address and
-// one host name.
+// when either is not a list of texts, or when a host entry is not an address followed by
+// a host name; all of that is checked before the first decision.
 Reconciliation reconcile(const nlohmann::ordered_json& document,
-                         const std::vector<vcenter::VmInfo>& vms);
+                         const std::vector<vcenter::VmInfo>& vms, const DecisionSink& sink);
 
 }  // namespace pihole

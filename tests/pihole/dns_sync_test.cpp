@@ -99,19 +99,17 @@ TEST_F(DnsSync, LogsInReadsWritesAndLogsOutWithTheExactExchanges) {
     EXPECT_LT(at("Content-Type"), at("User-Agent")) << i;
   }
 
-  // The write holds every other member as read, in Pi-hole's own (not alphabetical) order.
-  const auto written = nlohmann::ordered_json::parse(requests[2]["body"].get<std::string>());
+  // The write holds the two lists and nothing else, so no other setting can be reverted.
   Json expected = before;
   expected["config"]["dns"]["hosts"].push_back("10.0.0.5 web.home.arpa");
   expected["config"]["dns"]["cnameRecords"] = {"files,nas.lab.internal", "web,web.home.arpa"};
-  EXPECT_EQ(Json::parse(written["config"].dump()), expected["config"]);
-  Strings dns_order;
-  for (const auto& [key, value] : written["config"]["dns"].items()) dns_order.push_back(key);
-  ASSERT_GE(dns_order.size(), 3u);
-  EXPECT_EQ((Strings{dns_order[0], dns_order[1], dns_order[2]}),
-            (Strings{"upstreams", "CNAMEdeepInspect", "blockESNI"}));
+  EXPECT_EQ(Json::parse(requests[2]["body"].get<std::string>()),
+            (Json{{"config",
+                   {{"dns",
+                     {{"hosts", expected["config"]["dns"]["hosts"]},
+                      {"cnameRecords", expected["config"]["dns"]["cnameRecords"]}}}}}}));
 
-  EXPECT_EQ(pihole.config()["config"]["dns"], expected["config"]["dns"]);
+  EXPECT_EQ(pihole.config(), expected);
   EXPECT_EQ(pihole.open_sessions(), 0);
   EXPECT_EQ(out.text().find(kPassword), std::string::npos);
   EXPECT_EQ(out.text().find(csrf[0]), std::string::npos);
@@ -194,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"config", {{"dns", {{"hosts", Json::array()}}}}}}),
                     kPassword, "Pi-hole's configuration has no config.dns.cnameRecords",
                     kReadThenLogout},
-        FailureCase{"BadHostEntry", config_with_hosts({"10.0.0.1 a.lan b.lan"}), kPassword,
-                    "Pi-hole host entry '10.0.0.1 a.lan b.lan'", kReadThenLogout},
+        FailureCase{"BadHostEntry", config_with_hosts({"10.0.0.1 a.lan", "10.0.0.2"}), kPassword,
+                    "Pi-hole host entry '10.0.0.2'", kReadThenLogout},
         FailureCase{"RefusedWrite",
                     answer_next("PATCH", "/api/config", 400,
                                 {{"error",
@@ -212,6 +210,43 @@ INSTANTIATE_TEST_SUITE_P(
                     kPassword, "Pi-hole refused the write of its configuration: Read-only mode",
                     kWriteThenLogout}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DnsSync, SettingChangedBetweenReadAndWriteStaysChanged) {
+  Json changed = {{"config",
+                   {{"dns", {{"upstreams", {"1.1.1.1"}}, {"blocking", {{"active", false}}}}},
+                    {"misc", {{"privacylevel", 2}}}}}};
+  pihole.patch_after_next_read(changed);
+  sync({vm("web", {"10.0.0.5"})});
+  const Json after = pihole.config();
+  EXPECT_EQ(after["config"]["dns"]["upstreams"], Json({"1.1.1.1"}));
+  EXPECT_EQ(after["config"]["dns"]["blocking"]["active"], false);
+  EXPECT_EQ(after["config"]["misc"]["privacylevel"], 2);
+  EXPECT_EQ(after["config"]["dns"]["hosts"].back(), "10.0.0.5 web.home.arpa");
+}
+
+// Entries Pi-hole would refuse are never sent: the bad VM is skipped, the others written.
+TEST_F(DnsSync, VmWithABadNameOrAddressIsSkippedAndTheRestIsWritten) {
+  auto results =
+      sync({vm("web", {"10.0.0.5"}), vm("db(1)", {"10.0.0.6"}), vm("Web Server 01", {"10.0.1.60"}),
+            vm("mail", {"10.0.1.61 mail.example.com"})});
+  EXPECT_EQ(results.entries(),
+            (std::vector<std::pair<std::string, bool>>{
+                {"web", true}, {"db(1)", false}, {"Web Server 01", false}, {"mail", false}}));
+  const Strings lines = out.lines();
+  ASSERT_EQ(lines.size(), 6u) << out.text();
+  EXPECT_EQ(lines[1], "ADD: web.home.arpa 10.0.0.5");
+  EXPECT_EQ(
+      lines[2].rfind("Skipping VM 'db(1)': host name 'db(1).home.arpa' is not a valid DNS name", 0),
+      0u);
+  EXPECT_EQ(lines[3].rfind("Skipping VM 'Web Server 01': host name 'web server 01.home.arpa'", 0),
+            0u);
+  EXPECT_EQ(lines[4],
+            "Skipping VM 'mail': address '10.0.1.61 mail.example.com' is not an IPv4 address");
+  EXPECT_EQ(lines[5], "ADD: web,web.home.arpa");
+  const Json hosts = pihole.config()["config"]["dns"]["hosts"];
+  EXPECT_EQ(hosts, Json({"192.168.10.2 nas.lab.internal", "192.168.10.3 printer.lab.internal",
+                         "10.0.0.5 web.home.arpa"}));
+}
 
 TEST_F(DnsSync, FailingLogOutAfterAnAcceptedWriteIsOneWarning) {
   pihole.fail_next("DELETE", "/api/auth", 500,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pihole/pihole_error.h"
+#include "vcenter/results.h"
 
 namespace {
 
@@ -30,38 +31,103 @@ struct Case {
   Lines hosts;
   Lines aliases;
   std::vector<VmInfo> vms;
-  Lines lines;
+  Lines lines;  // decisions and skips, in the order they were reported
   Lines hosts_out;
   Lines aliases_out;
+};
+
+struct Reported {
+  Lines lines;
+  pihole::DecisionSink sink{[this](const std::string& line) { lines.push_back(line); },
+                            [this](const std::string& vm, const std::string& reason) {
+                              lines.push_back("SKIPPED " + vm + ": " + reason);
+                            }};
 };
 
 class Reconcile : public testing::TestWithParam<Case> {};
 
 TEST_P(Reconcile, DecidesAndRewritesBothLists) {
   const Case& c = GetParam();
-  auto result = pihole::reconcile(document(c.hosts, c.aliases), c.vms);
-  EXPECT_EQ(result.lines, c.lines);
-  EXPECT_EQ(result.document["config"]["dns"]["hosts"].get<Lines>(), c.hosts_out);
-  EXPECT_EQ(result.document["config"]["dns"]["cnameRecords"].get<Lines>(), c.aliases_out);
+  Reported reported;
+  auto result = pihole::reconcile(document(c.hosts, c.aliases), c.vms, reported.sink);
+  EXPECT_EQ(reported.lines, c.lines);
+  EXPECT_EQ(result.hosts, c.hosts_out);
+  EXPECT_EQ(result.aliases, c.aliases_out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Reconcile,
     testing::Values(
-        Case{"WhitespaceRunsAreReadAndWrittenAsOneSpace",
-             {" 10.0.0.1\t\tA.home.arpa  ", "10.0.0.2   b"},
+        // Entries no decision touches stay as Pi-hole holds them, in their place: spacing,
+        // IPv6 and dual-stack pairs, several names, round robin, malformed-looking names.
+        Case{"UntouchedEntriesStayExactlyAsHeld",
+             {" 10.0.0.1\t\tA.home.arpa  ", "192.168.1.5 nas.lan", "fd00::5 nas.lan",
+              "10.0.0.1 a.lan b.lan", "10.0.0.8 rr.lan", "10.0.0.9 rr.lan", "10.0.0.8 rr.lan"},
              {},
+             {vm("web", {"10.0.0.50"})},
+             {"ADD: web.home.arpa 10.0.0.50", "ADD: web,web.home.arpa"},
+             {" 10.0.0.1\t\tA.home.arpa  ", "192.168.1.5 nas.lan", "fd00::5 nas.lan",
+              "10.0.0.1 a.lan b.lan", "10.0.0.8 rr.lan", "10.0.0.9 rr.lan", "10.0.0.8 rr.lan",
+              "10.0.0.50 web.home.arpa"},
+             {"web,web.home.arpa"}},
+        // A repeated name is decided by its last entry, and only that entry is rewritten.
+        Case{"RepeatedHostNameUpdatesItsLastEntryOnly",
+             {"1.1.1.1 x.home.arpa", "2.2.2.2 y", "3.3.3.3 x.home.arpa"},
              {},
+             {vm("x", {"4.4.4.4"})},
+             {"UPDATE: x.home.arpa 3.3.3.3 -> 4.4.4.4", "ADD: x,x.home.arpa"},
+             {"1.1.1.1 x.home.arpa", "2.2.2.2 y", "4.4.4.4 x.home.arpa"},
+             {"x,x.home.arpa"}},
+        Case{"RepeatedHostNameAtItsLastAddressIsCorrect",
+             {"1.1.1.1 x.home.arpa", "3.3.3.3   x.home.arpa"},
              {},
-             {"10.0.0.1 A.home.arpa", "10.0.0.2 b"},
-             {}},
-        Case{"RepeatedHostNameKeepsFirstPlaceAndLastAddress",
-             {"1.1.1.1 x", "2.2.2.2 y", "3.3.3.3 x"},
+             {vm("x", {"3.3.3.3"})},
+             {"OK: x.home.arpa already correct", "ADD: x,x.home.arpa"},
+             {"1.1.1.1 x.home.arpa", "3.3.3.3   x.home.arpa"},
+             {"x,x.home.arpa"}},
+        // An IPv6 entry of the same name is another record: it stays beside the new one.
+        Case{"DualStackEntryOfTheVmStays",
+             {"fd00::5 nas.home.arpa"},
              {},
+             {vm("nas", {"10.0.0.5"})},
+             {"ADD: nas.home.arpa 10.0.0.5", "ADD: nas,nas.home.arpa"},
+             {"fd00::5 nas.home.arpa", "10.0.0.5 nas.home.arpa"},
+             {"nas,nas.home.arpa"}},
+        // In an entry with several names, only the VM's name moves; the others keep theirs.
+        Case{"UpdateInMultiNameEntryMovesOnlyTheVmName",
+             {"10.0.0.1 web.home.arpa www.lan", "10.0.0.2 z"},
              {},
+             {vm("web", {"10.0.0.7"})},
+             {"UPDATE: web.home.arpa 10.0.0.1 -> 10.0.0.7", "ADD: web,web.home.arpa"},
+             {"10.0.0.1 www.lan", "10.0.0.7 web.home.arpa", "10.0.0.2 z"},
+             {"web,web.home.arpa"}},
+        Case{"HandOverFromMultiNameEntryRemovesOnlyTheFormerOwner",
+             {"10.0.0.9 old.lan keep.lan", "fd00::9 old.lan"},
              {},
-             {"3.3.3.3 x", "2.2.2.2 y"},
-             {}},
+             {vm("new", {"10.0.0.9"})},
+             {"UPDATE IP OWNER: old.lan -> new.home.arpa", "ADD: new,new.home.arpa"},
+             {"10.0.0.9 keep.lan", "fd00::9 old.lan", "10.0.0.9 new.home.arpa"},
+             {"new,new.home.arpa"}},
+        // A bad name or address is reported where its decision would stand and written
+        // nowhere; the other VMs are synced as before.
+        Case{"InvalidNamesAndAddressesAreSkippedAndReported",
+             {"10.0.0.2 b.home.arpa"},
+             {},
+             {vm("a", {"10.0.0.1"}), vm("Web Server 01", {"10.0.1.60"}),
+              vm("mail", {"fe80::1", "10.0.1.61 mail.example.com"}),
+              vm("\xC3\x84rger", {"10.0.1.62"}), vm("mapped", {"::ffff:10.0.0.9"}),
+              vm("B", {"10.0.0.2"})},
+             {"ADD: a.home.arpa 10.0.0.1",
+              "SKIPPED Web Server 01: host name 'web server 01.home.arpa' is not a valid DNS "
+              "name: its label 'web server 01' holds a character other than a letter, digit or "
+              "hyphen",
+              "SKIPPED mail: address '10.0.1.61 mail.example.com' is not an IPv4 address",
+              "SKIPPED \xC3\x84rger: host name '\xC3\xA4rger.home.arpa' is not a valid DNS name: "
+              "its label '\xC3\xA4rger' holds a character other than a letter, digit or hyphen",
+              "SKIPPED mapped: address '::ffff:10.0.0.9' is not an IPv4 address",
+              "OK: b.home.arpa already correct", "ADD: a,a.home.arpa", "ADD: b,b.home.arpa"},
+             {"10.0.0.2 b.home.arpa", "10.0.0.1 a.home.arpa"},
+             {"a,a.home.arpa", "b,b.home.arpa"}},
         Case{"VmWithoutDottedAddressTakesNoPart",
              {"10.0.0.1 a"},
              {"a,a"},
@@ -69,14 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {"10.0.0.1 a"},
              {"a,a"}},
-        Case{"FirstDottedAddressWinsEvenAfterIpv6OrAsIpv6Tail",
+        Case{"FirstDottedAddressWinsEvenAfterIpv6",
              {},
              {},
-             {vm("web", {"fe80::1", "10.0.0.5", "10.0.0.6"}), vm("mapped", {"::ffff:10.0.0.9"})},
-             {"ADD: web.home.arpa 10.0.0.5", "ADD: mapped.home.arpa ::ffff:10.0.0.9",
-              "ADD: web,web.home.arpa", "ADD: mapped,mapped.home.arpa"},
-             {"10.0.0.5 web.home.arpa", "::ffff:10.0.0.9 mapped.home.arpa"},
-             {"mapped,mapped.home.arpa", "web,web.home.arpa"}},
+             {vm("web", {"fe80::1", "10.0.0.5", "10.0.0.6"})},
+             {"ADD: web.home.arpa 10.0.0.5", "ADD: web,web.home.arpa"},
+             {"10.0.0.5 web.home.arpa"},
+             {"web,web.home.arpa"}},
         Case{"UpperCaseNameIsLoweredAndOtherCaseEntryIsAnotherHost",
              {"10.0.0.7 Web.home.arpa"},
              {},
@@ -155,23 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"q,q.home.arpa", "r,r.home.arpa", "x,x.home.arpa"}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(ReconcileDocument, EveryOtherMemberIsWrittenBackAsReadAndInOrder) {
-  const std::string text = R"({"config":{"zeta":{"b":1,"a":[3,"x",null]},)"
-                           R"("dns":{"upstreams":["9.9.9.9"],"hosts":["10.0.0.1 a"],)"
-                           R"("domain":{"name":"lan","local":true},"cnameRecords":[],"port":53},)"
-                           R"("alpha":0.5},"took":0.001})";
-  auto result = pihole::reconcile(Json::parse(text), {vm("b", {"10.0.0.2"})});
-  EXPECT_EQ(result.document.dump(),
-            R"({"config":{"zeta":{"b":1,"a":[3,"x",null]},)"
-            R"("dns":{"upstreams":["9.9.9.9"],"hosts":["10.0.0.1 a","10.0.0.2 b.home.arpa"],)"
-            R"("domain":{"name":"lan","local":true},"cnameRecords":["b,b.home.arpa"],"port":53},)"
-            R"("alpha":0.5},"took":0.001})");
-}
-
-TEST(ReconcileDocument, NamesTheVmsThatTookPart) {
-  auto result = pihole::reconcile(
-      document({}, {}), {vm("a", {"10.0.0.1"}), vm("v6", {"fe80::1"}), vm("A", {"10.0.0.2"})});
-  EXPECT_EQ(result.vms_with_ipv4, (Lines{"a", "A"}));
+TEST(ReconcileDocument, OutcomeHoldsEveryVmWithADottedAddressSkippedOnesFalse) {
+  Reported reported;
+  auto result = pihole::reconcile(document({}, {}),
+                                  {vm("a", {"10.0.0.1"}), vm("v6", {"fe80::1"}),
+                                   vm("bad_name", {"10.0.0.3"}), vm("A", {"10.0.0.2"})},
+                                  reported.sink);
+  EXPECT_EQ(result.outcome.entries(), (std::vector<std::pair<std::string, bool>>{
+                                          {"a", true}, {"bad_name", false}, {"A", true}}));
 }
 
 TEST(ReconcileDocument, RefusesDocumentsItCannotReconcileSafely) {
@@ -179,7 +235,6 @@ TEST(ReconcileDocument, RefusesDocumentsItCannotReconcileSafely) {
       {"empty entry", document({"10.0.0.1 a", ""}, {})},
       {"blank entry", document({"   "}, {})},
       {"lone word", document({"10.0.0.1"}, {})},
-      {"two host names", document({"10.0.0.1 a b"}, {})},
       {"no config", Json::parse(R"({"took":1})")},
       {"not an object", Json::parse(R"([1])")},
       {"no dns", Json::parse(R"({"config":{}})")},
@@ -190,17 +245,22 @@ TEST(ReconcileDocument, RefusesDocumentsItCannotReconcileSafely) {
       {"alias not a text", Json::parse(R"({"config":{"dns":{"hosts":[],"cnameRecords":[null]}}})")},
   };
   for (const auto& [what, doc] : bad) {
-    EXPECT_THROW(pihole::reconcile(doc, {vm("web", {"10.0.0.5"})}), pihole::PiholeError) << what;
+    Reported reported;
+    EXPECT_THROW(pihole::reconcile(doc, {vm("web", {"10.0.0.5"})}, reported.sink),
+                 pihole::PiholeError)
+        << what;
+    EXPECT_TRUE(reported.lines.empty()) << what;  // checked before the first decision
   }
 }
 
 TEST(ReconcileDocument, BadHostEntryIsNamedInTheFailure) {
+  Reported reported;
   try {
-    pihole::reconcile(document({"10.0.0.1 a b"}, {}), {});
+    pihole::reconcile(document({"10.0.0.1"}, {}), {}, reported.sink);
     FAIL() << "no failure";
   } catch (const pihole::PiholeError& e) {
     EXPECT_STREQ(e.what(),
-                 "Pi-hole host entry '10.0.0.1 a b' is not an address followed by one host name");
+                 "Pi-hole host entry '10.0.0.1' is not an address followed by a host name");
   }
 }
 

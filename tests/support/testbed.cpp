@@ -414,6 +414,10 @@ void FakePihole::fail_next(const std::string& method, const std::string& path, i
           {{"method", method}, {"path", path}, {"status", status}, {"body", body}});
 }
 
+void FakePihole::patch_after_next_read(const nlohmann::json& patch_document) {
+  control("POST", "/_testbed/patch-after-read", patch_document);
+}
+
 int FakePihole::open_sessions() const {
   return control("GET", "/_testbed/sessions").at("open").get<int>();
 }

@@ -122,6 +122,9 @@ class FakePihole : public Server {
   // `status` and `body` (a JSON value, or a string sent raw).
   void fail_next(const std::string& method, const std::string& path, int status,
                  const nlohmann::json& body);
+  // Another admin's change: `patch_document` ({"config": ...}) is applied like a PATCH
+  // right after the next configuration read has been answered.
+  void patch_after_next_read(const nlohmann::json& patch_document);
   int open_sessions() const;
 };
 

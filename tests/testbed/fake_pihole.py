@@ -5,7 +5,8 @@
 
 Controls (JSON): PUT /_testbed/config (the whole {"config": ...} document), GET /_testbed/config,
 GET /_testbed/requests, POST /_testbed/fail-next {"method","path","status","body"},
-GET /_testbed/sessions.
+GET /_testbed/sessions, POST /_testbed/patch-after-read {"config": ...} (applied like a PATCH
+right after the next configuration read is answered: another admin's change).
 """
 
 import base64
@@ -203,6 +204,7 @@ class Pihole:
         self.sessions = {}  # sid -> {"csrf", "expires"}
         self.requests = []
         self.failures = []  # queued {"method","path","status","body"}
+        self.after_read = []  # queued {"config": ...} patches
 
     # --- sessions ---
 
@@ -266,7 +268,12 @@ class Pihole:
                 if self.session_of(handler) is None:
                     return answer(401, error("unauthorized", "Unauthorized"))
                 if method == "GET":
-                    return answer(200, self.config)
+                    answer(200, self.config)
+                    if self.after_read:
+                        problems = []
+                        merge(self.config["config"], self.after_read.pop(0)["config"], "",
+                              problems)
+                    return None
                 return self.patch(body, answer)
             if path in ("/api/auth", "/api/config"):
                 return answer(405, error("method_not_allowed", "Method not allowed"))
@@ -330,6 +337,12 @@ class Pihole:
                 return handler.send_json(200, self.requests)
             if path == "sessions" and command == "GET":
                 return handler.send_json(200, {"open": self.open_sessions()})
+            if path == "patch-after-read" and command == "POST":
+                patch = fakeserver.loads_ordered(body)
+                if not isinstance(patch, dict) or not isinstance(patch.get("config"), dict):
+                    raise fakeserver.BadBody('expected {"config": {...}}')
+                self.after_read.append(patch)
+                return handler.send_json(200, {})
             if path == "fail-next" and command == "POST":
                 failure = fakeserver.loads_ordered(body)
                 if not isinstance(failure, dict) or not isinstance(failure.get("method"), str) \

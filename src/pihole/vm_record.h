@@ -1,0 +1,45 @@
+#pragma once
+// What the DNS sync writes for one VM: its host name, IPv4 address and alias entry, or
+// why it is left out. Pure rules, no I/O.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "vcenter/records.h"
+
+namespace pihole {
+
+inline constexpr std::string_view kLocalDomain = "home.arpa";
+
+// The first address that contains a "." (IPv4, or IPv6 with a dotted tail).
+std::optional<std::string> vm_ipv4_address(const vcenter::VmInfo& vm);
+// The VM name in lower case (every letter, not only ASCII), "." and the local domain.
+std::string vm_host_name(const vcenter::VmInfo& vm);
+// The alias entry: the lower-case name, "," and the host name.
+std::string vm_alias_entry(const vcenter::VmInfo& vm);
+
+// Lower case of UTF-8 text, letter by letter; bytes that are not UTF-8 stay as they are.
+std::string lower_case(std::string_view text);
+// Why `name` is not a valid DNS host name (labels of letters, digits and hyphens, 1 to 63
+// characters, no hyphen at either end; 253 characters in all), or nullopt.
+std::optional<std::string> host_name_problem(std::string_view name);
+// Four decimal numbers 0..255 joined by dots, nothing else.
+bool is_dotted_quad(std::string_view address);
+
+struct NoAddress {};  // no address with a ".": the VM takes no part, silently
+struct Skipped {
+  std::string reason;  // shown to the user with the VM's name
+};
+struct Record {
+  std::string host;     // VM host name
+  std::string address;  // VM IPv4 address
+  std::string alias;    // alias entry
+};
+using VmRecord = std::variant<NoAddress, Skipped, Record>;
+
+// A VM whose host name or IPv4 address Pi-hole would refuse, or that would write a
+// record nobody asked for, is Skipped rather than written.
+VmRecord vm_record(const vcenter::VmInfo& vm);
+
+}  // namespace pihole

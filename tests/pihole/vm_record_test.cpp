@@ -1,0 +1,71 @@
+#include "pihole/vm_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(VmRecord, LowerCaseCoversEveryLetterAndKeepsBytesThatAreNotUtf8) {
+  EXPECT_EQ(pihole::lower_case("Web-01"), "web-01");
+  EXPECT_EQ(pihole::lower_case("\xC3\x84RGER-\xCE\xA3\xCE\xA9"), "\xC3\xA4rger-\xCF\x83\xCF\x89");
+  EXPECT_EQ(pihole::lower_case("A\xFF"
+                               "B\xC3"),
+            "a\xFF"
+            "b\xC3");
+}
+
+TEST(VmRecord, HostNameRules) {
+  const std::string label63(63, 'a');
+  const std::string long_name = label63 + "." + label63 + "." + label63 + "." + label63;  // 255
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"web-01.home.arpa", true},
+      {"1a.home.arpa", true},
+      {label63 + ".home.arpa", true},
+      {label63 + "a.home.arpa", false},
+      {"web server.home.arpa", false},
+      {"web_01.home.arpa", false},
+      {"-web.home.arpa", false},
+      {"web-.home.arpa", false},
+      {"web..home.arpa", false},
+      {".home.arpa", false},
+      {"\xC3\xA4rger.home.arpa", false},
+      {"web\t.home.arpa", false},
+      {long_name, false},
+      {long_name.substr(0, 253), true},
+  };
+  for (const auto& [name, valid] : cases) {
+    EXPECT_EQ(!pihole::host_name_problem(name).has_value(), valid) << name;
+  }
+}
+
+TEST(VmRecord, DottedQuadRules) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"10.0.1.60", true},  {"255.255.255.255", true},  {"10.0.1.256", false},
+      {"10.0.1", false},    {"10.0.1.60 x.lan", false}, {" 10.0.1.60", false},
+      {"010.0.0.1", false}, {"::ffff:10.0.0.9", false}, {"10.0.0.1.", false},
+  };
+  for (const auto& [address, valid] : cases)
+    EXPECT_EQ(pihole::is_dotted_quad(address), valid) << address;
+}
+
+TEST(VmRecord, RecordSkipOrNothing) {
+  auto make = [](std::string name, std::vector<std::string> addresses) {
+    vcenter::VmInfo vm;
+    vm.name = std::move(name);
+    vm.ip_addresses = std::move(addresses);
+    return pihole::vm_record(vm);
+  };
+  auto record = make("Web-01", {"fe80::1", "10.0.0.5"});
+  ASSERT_TRUE(std::holds_alternative<pihole::Record>(record));
+  EXPECT_EQ(std::get<pihole::Record>(record).host, "web-01.home.arpa");
+  EXPECT_EQ(std::get<pihole::Record>(record).address, "10.0.0.5");
+  EXPECT_EQ(std::get<pihole::Record>(record).alias, "web-01,web-01.home.arpa");
+
+  EXPECT_TRUE(std::holds_alternative<pihole::NoAddress>(make("bad name", {"fe80::1"})));
+  EXPECT_TRUE(std::holds_alternative<pihole::NoAddress>(make("web", {})));
+  EXPECT_TRUE(std::holds_alternative<pihole::Skipped>(make("bad name", {"10.0.0.5"})));
+  EXPECT_TRUE(std::holds_alternative<pihole::Skipped>(make("web", {"10.0.0.5 x.lan"})));
+}
+
+}  // namespace

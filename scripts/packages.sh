@@ -1,12 +1,14 @@
 # Debian packages that vcsm needs, sourced by the other scripts.
-# Build: compiler, CMake, libcurl (HTTPS), pugixml (SOAP), nlohmann json, newt (dialogs).
+# Build: compiler, CMake, libcurl (HTTPS), pugixml (SOAP), nlohmann json, newt (dialogs);
+# dpkg-dev for the package's dependencies (dpkg-shlibdeps), gzip for the man page.
 VCSM_BUILD_PACKAGES=(build-essential cmake pkg-config libcurl4-openssl-dev libpugixml-dev
-  nlohmann-json3-dev libnewt-dev ca-certificates)
+  nlohmann-json3-dev libnewt-dev ca-certificates dpkg-dev gzip)
 # Tests, test bed and demo: GoogleTest, Go and VMware's simulator sources (the vCenter
 # simulator), Python (the fake Vault and Pi-hole), openssl (the test CA), curl (the demo
-# seeds the fake Vault), tmux (end-to-end tests in a real terminal).
+# seeds the fake Vault), tmux (end-to-end tests in a real terminal), groff and man-db (the
+# man page is checked to render without warnings).
 VCSM_TEST_PACKAGES=(libgtest-dev libgmock-dev golang-go golang-github-vmware-govmomi-dev
-  python3 openssl curl tmux)
+  python3 openssl curl tmux groff-base man-db)
 # Benchmarks: Google Benchmark, GNU time, and the Python stack they compare against.
 VCSM_BENCH_PACKAGES=(libbenchmark-dev time python3-pyvmomi python3-hvac python3-prompt-toolkit)
 

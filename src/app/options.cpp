@@ -53,6 +53,16 @@ OptionsExit error_exit(const std::string& program, const std::string& message) {
 
 }  // namespace
 
+std::vector<OptionSpelling> option_spellings() {
+  std::vector<OptionSpelling> out;
+  for (const option* o = long_options; o->name != nullptr; ++o) {
+    const bool has_letter = o->val > 0 && o->val < 128;  // the others are long-only codes
+    out.push_back({has_letter ? std::string{'-', static_cast<char>(o->val)} : std::string(),
+                   std::string("--") + o->name, o->has_arg == required_argument});
+  }
+  return out;
+}
+
 std::string usage_line(const std::string& program) {
   return "usage: " + program + " [-h] [-a ACTION] [--confirm] [--once] [--print-command] [-L]\n";
 }

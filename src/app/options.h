@@ -20,6 +20,15 @@ using OptionsOutcome = std::variant<vcenter::Args, OptionsExit>;
 // `argv` as main received it, argv[0] being the program's name.
 OptionsOutcome parse_options(const std::vector<std::string>& argv);
 
+// Every option as it may be typed: its short form ("-h", or empty), its long form
+// ("--help") and whether it takes a value. Shell completion is made from it.
+struct OptionSpelling {
+  std::string short_form;
+  std::string long_form;
+  bool takes_value = false;
+};
+std::vector<OptionSpelling> option_spellings();
+
 std::string usage_line(const std::string& program);
 std::string help_text(const std::string& program);
 

@@ -4,12 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.h"
 #include "terminal/console.h"
 #include "terminal/dialogs.h"
 
 namespace app {
-
-inline constexpr std::string_view VERSION = "0.1.3";
 
 // Shows the menu and returns the chosen key; nothing when it was cancelled or could not
 // be shown (its error line then). An interrupt passes on.

@@ -105,11 +105,12 @@ std::string kv2_data_path(const std::string& mount, const std::string& path) {
 }
 
 VaultClient::VaultClient(std::string address, std::string token,
-                         std::optional<std::string> vault_namespace, net::TrustOptions trust)
+                         std::optional<std::string> vault_namespace, net::TrustOptions trust,
+                         net::PeerOptions peer)
     : address_(checked_address(std::move(address))),
       token_(std::move(token)),
       namespace_(std::move(vault_namespace)),
-      http_(std::make_unique<net::HttpClient>(std::move(trust))) {}
+      http_(std::make_unique<net::HttpClient>(std::move(trust), std::move(peer))) {}
 
 VaultClient::~VaultClient() = default;
 

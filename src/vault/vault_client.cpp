@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "net/loopback.h"
+
 namespace vault {
 namespace {
 
@@ -21,6 +23,11 @@ std::string checked_address(std::string address) {
                                                                 : 0;
   if (scheme == 0 || scheme == address.size() || address[scheme] == '/') {
     throw VaultError("The Vault address '" + address + "' is not an http:// or https:// URL");
+  }
+  if (scheme == 7 && !net::is_loopback_url(address)) {
+    throw VaultError("The Vault address '" + address +
+                     "' is plain http:// to another machine, which would send the token in "
+                     "clear; use https:// (http:// is only for 127.0.0.1, ::1 or localhost)");
   }
   while (address.back() == '/') address.pop_back();
   return address;

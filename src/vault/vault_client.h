@@ -1,7 +1,8 @@
 #pragma once
 // A client for Vault's HTTP API: made from an address and a token, it tests the token and
 // reads KV version 2 secrets. HTTPS is verified against the system store plus VAULT_CACERT
-// or SSL_CERT_FILE; http:// addresses work too. The token never appears in a failure.
+// or SSL_CERT_FILE; plain http:// only reaches a Vault on this machine (a dev server), so the
+// token never crosses a network in clear. The token never appears in a failure.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -33,7 +34,8 @@ inline net::PeerOptions peer_options() {
 
 class VaultClient {
  public:
-  // Throws VaultError when `address` is not an http:// or https:// URL with a host.
+  // Throws VaultError when `address` is neither an https:// URL with a host nor an http://
+  // URL whose host is a loopback address.
   // `vault_namespace` (VAULT_NAMESPACE) goes with every request when not empty.
   VaultClient(std::string address, std::string token,
               std::optional<std::string> vault_namespace = std::nullopt,

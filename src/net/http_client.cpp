@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <sstream>
+#include <utility>
 
 #include "net/trust.h"
 #include "terminal/interrupt.h"
@@ -20,17 +21,32 @@ struct GlobalInit {
 
 void ensure_global_init() { static GlobalInit once; }
 
-// The host of a URL, for failure texts: never the path, query or credentials.
-std::string host_of(const std::string& url) {
-  std::string host = "(invalid URL)";
+// "host:port" of a URL, for failure texts: never the path, query or credentials.
+std::string address_of(const std::string& url) {
+  std::string address = "(invalid URL)";
   CURLU* parsed = curl_url();
   if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* part = nullptr;
-    if (curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) host = part;
-    curl_free(part);
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+      address = host;
+      if (curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) {
+        address += std::string(":") + port;
+      }
+    }
+    curl_free(host);
+    curl_free(port);
   }
   curl_url_cleanup(parsed);
-  return host;
+  return address;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kKiB = std::uint64_t{1} << 10;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 bool is_token(std::string_view text) {
@@ -61,23 +77,49 @@ struct SlistOwner {
 
 struct HttpClient::Impl {
   CURL* handle = nullptr;  // owned here, so that a constructor that throws still frees it
+  PeerOptions peer;
   TransferStats stats;
   std::string method;  // kept alive for CURLOPT_CUSTOMREQUEST
   char error_buffer[CURL_ERROR_SIZE] = {};
   const std::function<void(std::string_view)>* sink = nullptr;
+  const std::string* url = nullptr;
+  std::uint64_t answer_bytes = 0;  // of the answer in hand, decoded
+  bool headers_done = false;
   std::exception_ptr sink_failure;
+
+  // "vCenter at vc.example.lan:443: " and the cause.
+  HttpError failure(const std::string& cause) const {
+    return HttpError(peer.name + " at " + address_of(*url) + ": " + cause);
+  }
 
   static size_t on_data(char* data, size_t size, size_t count, void* self) {
     auto* impl = static_cast<Impl*>(self);
     size_t bytes = size * count;
     try {
       impl->stats.bytes_received += bytes;
+      impl->answer_bytes += bytes;
+      // libcurl inflates a compressed answer piece by piece, so stopping here bounds memory
+      // however small the answer was on the wire.
+      if (impl->answer_bytes > impl->peer.max_answer_bytes) {
+        throw impl->failure("the answer is larger than " + size_text(impl->peer.max_answer_bytes) +
+                            " (decoded)");
+      }
       (*impl->sink)(std::string_view(data, bytes));
       return bytes;
     } catch (...) {
       impl->sink_failure = std::current_exception();
       return CURL_WRITEFUNC_ERROR;
     }
+  }
+
+  static size_t on_header(char* line, size_t size, size_t count, void* self) {
+    // Lines come whole: a status line starts a head (a 1xx one may come first), an empty
+    // line ends it.
+    auto* impl = static_cast<Impl*>(self);
+    size_t bytes = size * count;
+    if (std::string_view(line, bytes).starts_with("HTTP/")) impl->headers_done = false;
+    if (bytes <= 2) impl->headers_done = true;
+    return bytes;
   }
 
   static int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -92,8 +134,9 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(TrustOptions trust, Timeouts timeouts) : impl_(std::make_unique<Impl>()) {
+HttpClient::HttpClient(TrustOptions trust, PeerOptions peer) : impl_(std::make_unique<Impl>()) {
   ensure_global_init();
+  impl_->peer = std::move(peer);
   CURL* h = curl_easy_init();
   if (!h) throw HttpError("Cannot create an HTTP client");
   impl_->handle = h;
@@ -130,13 +173,21 @@ HttpClient::HttpClient(TrustOptions trust, Timeouts timeouts) : impl_(std::make_
   }
   if (!dirs.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, join_ca_dirs(dirs).c_str());
 
-  if (timeouts.connect_seconds > 0) {
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeouts.connect_seconds);
+  const PeerOptions& limits = impl_->peer;
+  if (limits.connect_seconds > 0) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connect_seconds);
   }
-  if (timeouts.total_seconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, timeouts.total_seconds);
+  if (limits.total_seconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.total_seconds);
+  if (limits.stall_seconds > 0) {
+    // A slow answer that still moves is fine; one that stopped is a failure, not a hang.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.stall_seconds);
+  }
 
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::on_data);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, impl_.get());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, impl_.get());
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
 }
@@ -146,9 +197,8 @@ HttpClient::~HttpClient() = default;
 Response HttpClient::request(std::string_view method, const std::string& url,
                              const std::vector<Header>& headers, const std::string* body) {
   Response response;
-  response.status = request_streamed(method, url, headers, body, [&](std::string_view piece) {
-    response.body.append(piece);
-  });
+  response.status = request_streamed(method, url, headers, body,
+                                     [&](std::string_view piece) { response.body.append(piece); });
   return response;
 }
 
@@ -189,6 +239,9 @@ long HttpClient::request_streamed(std::string_view method, const std::string& ur
   }
 
   impl_->sink = &sink;
+  impl_->url = &url;
+  impl_->answer_bytes = 0;
+  impl_->headers_done = false;
   impl_->sink_failure = nullptr;
   impl_->error_buffer[0] = '\0';
   ++impl_->stats.requests;
@@ -205,9 +258,14 @@ long HttpClient::request_streamed(std::string_view method, const std::string& ur
     throw terminal::Interrupted();
   }
   if (impl_->sink_failure) std::rethrow_exception(impl_->sink_failure);
+  if (rc == CURLE_OUT_OF_MEMORY && !impl_->headers_done) {
+    // libcurl reports a header line beyond its size limit as "Out of memory".
+    throw impl_->failure("the answer's header is too large (a header line over " +
+                         size_text(CURL_MAX_HTTP_HEADER) + ")");
+  }
   if (rc != CURLE_OK) {
     std::string detail = impl_->error_buffer[0] ? impl_->error_buffer : curl_easy_strerror(rc);
-    throw HttpError(host_of(url) + ": " + detail);
+    throw impl_->failure(detail);
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -14,7 +14,8 @@
 
 namespace net {
 
-// A transfer that failed (unreachable peer, TLS not verified, broken connection).
+// A transfer that failed (unreachable peer, TLS not verified, broken connection, time-out,
+// an answer too large).
 class HttpError : public terminal::Failure {
  public:
   using terminal::Failure::Failure;
@@ -31,9 +32,14 @@ struct Response {
   std::string body;
 };
 
-struct Timeouts {
-  long connect_seconds = 0;  // 0: libcurl's default
-  long total_seconds = 0;    // 0: no limit
+// Per-peer settings: the name that failures carry, and the bounds that keep a broken or
+// hostile peer from holding the run forever or filling memory.
+struct PeerOptions {
+  std::string name = "HTTP peer";  // "vCenter", "Vault", "Pi-hole"
+  long connect_seconds = 30;       // TCP connection and TLS handshake
+  long total_seconds = 0;          // one whole exchange; 0: no limit
+  long stall_seconds = 300;        // an answer that brings less than 1 byte/s for this long fails
+  std::uint64_t max_answer_bytes = std::uint64_t{4} << 20;  // one answer's body, decoded
 };
 
 struct TrustOptions {
@@ -52,13 +58,14 @@ struct TransferStats {
 
 class HttpClient {
  public:
-  explicit HttpClient(TrustOptions trust = trust_from_environment(), Timeouts timeouts = {});
+  explicit HttpClient(TrustOptions trust = trust_from_environment(), PeerOptions peer = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Sends one request; the cookies that answers set are kept and sent with later requests.
-  // Throws HttpError on a transfer failure and terminal::Interrupted on SIGINT.
+  // Throws HttpError, naming the peer and its address, on a transfer failure or a bound of
+  // PeerOptions exceeded, and terminal::Interrupted on SIGINT.
   Response request(std::string_view method, const std::string& url,
                    const std::vector<Header>& headers, const std::string* body = nullptr);
   // The same, handing the body to `sink` piece by piece as it arrives; returns the status.

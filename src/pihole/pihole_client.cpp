@@ -50,7 +50,7 @@ bool is_refusal(const net::Response& response, const Json& body) {
 
 PiholeClient::PiholeClient(std::string address, net::TrustOptions trust)
     : address_(std::move(address)),
-      http_(std::make_unique<net::HttpClient>(std::move(trust), kTimeouts)) {}
+      http_(std::make_unique<net::HttpClient>(std::move(trust), peer_options())) {}
 
 PiholeClient::~PiholeClient() {
   // A session still open here means a step failed: close it without hiding that failure.

@@ -13,8 +13,15 @@
 
 namespace pihole {
 
-// Per exchange: 10 s to connect, 60 s in all.
-inline constexpr net::Timeouts kTimeouts{10, 60};
+// Per exchange: 10 s to connect, 60 s in all. The configuration document of a large LAN (a
+// host and an alias record for each of 40,000 VMs) is a few MiB.
+inline net::PeerOptions peer_options() {
+  return {.name = "Pi-hole",
+          .connect_seconds = 10,
+          .total_seconds = 60,
+          .stall_seconds = 60,
+          .max_answer_bytes = std::uint64_t{16} << 20};
+}
 
 class PiholeClient {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "net/loopback.h"
+
 namespace vault {
 namespace {
 
@@ -21,6 +23,11 @@ std::string checked_address(std::string address) {
                                                                 : 0;
   if (scheme == 0 || scheme == address.size() || address[scheme] == '/') {
     throw VaultError("The Vault address '" + address + "' is not an http:// or https:// URL");
+  }
+  if (scheme == 7 && !net::is_loopback_url(address)) {
+    throw VaultError("The Vault address '" + address +
+                     "' is plain http:// to another machine, which would send the token in "
+                     "clear; use https:// (http:// is only for 127.0.0.1, ::1 or localhost)");
   }
   while (address.back() == '/') address.pop_back();
   return address;
@@ -105,11 +112,12 @@ std::string kv2_data_path(const std::string& mount, const std::string& path) {
 }
 
 VaultClient::VaultClient(std::string address, std::string token,
-                         std::optional<std::string> vault_namespace, net::TrustOptions trust)
+                         std::optional<std::string> vault_namespace, net::TrustOptions trust,
+                         net::PeerOptions peer)
     : address_(checked_address(std::move(address))),
       token_(std::move(token)),
       namespace_(std::move(vault_namespace)),
-      http_(std::make_unique<net::HttpClient>(std::move(trust))) {}
+      http_(std::make_unique<net::HttpClient>(std::move(trust), std::move(peer))) {}
 
 VaultClient::~VaultClient() = default;
 

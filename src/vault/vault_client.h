@@ -1,7 +1,8 @@
 #pragma once
 // A client for Vault's HTTP API: made from an address and a token, it tests the token and
 // reads KV version 2 secrets. HTTPS is verified against the system store plus VAULT_CACERT
-// or SSL_CERT_FILE; http:// addresses work too. The token never appears in a failure.
+// or SSL_CERT_FILE; plain http:// only reaches a Vault on this machine (a dev server), so the
+// token never crosses a network in clear. The token never appears in a failure.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,13 +24,23 @@ class VaultError : public terminal::Failure {
 // empty path or a "." or ".." segment, which would lead the request elsewhere.
 std::string kv2_data_path(const std::string& mount, const std::string& path);
 
+// 30 s to connect, an answer that stalls for 5 minutes fails; secrets are small.
+inline net::PeerOptions peer_options() {
+  return {.name = "Vault",
+          .connect_seconds = 30,
+          .stall_seconds = 300,
+          .max_answer_bytes = std::uint64_t{4} << 20};
+}
+
 class VaultClient {
  public:
-  // Throws VaultError when `address` is not an http:// or https:// URL with a host.
+  // Throws VaultError when `address` is neither an https:// URL with a host nor an http://
+  // URL whose host is a loopback address.
   // `vault_namespace` (VAULT_NAMESPACE) goes with every request when not empty.
   VaultClient(std::string address, std::string token,
               std::optional<std::string> vault_namespace = std::nullopt,
-              net::TrustOptions trust = net::trust_from_environment({"VAULT_CACERT"}));
+              net::TrustOptions trust = net::trust_from_environment({"VAULT_CACERT"}),
+              net::PeerOptions peer = peer_options());
   ~VaultClient();
   VaultClient(const VaultClient&) = delete;
   VaultClient& operator=(const VaultClient&) = delete;

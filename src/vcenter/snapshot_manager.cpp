@@ -103,7 +103,7 @@ bool VCenterSnapshotManager::connect() {
   try {
     if (!http_) {
       std::string endpoint = endpoint_url(host, port);
-      http_ = std::make_unique<net::HttpClient>();
+      http_ = std::make_unique<net::HttpClient>(net::trust_from_environment(), settings_.http);
       soap_ = std::make_unique<vsphere::SoapClient>(*http_, endpoint);
     }
     // The session manager's reference comes with the service content, so it is read first.

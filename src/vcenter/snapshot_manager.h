@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "net/http_client.h"
 #include "terminal/console.h"
 #include "vcenter/args.h"
 #include "vcenter/records.h"
 #include "vcenter/results.h"
 #include "vsphere/service_content.h"
 
-namespace net {
-class HttpClient;
-}
 namespace vsphere {
 class SoapClient;
 }
@@ -27,9 +25,20 @@ namespace vcenter {
 // `port`, and a bare IPv6 address is bracketed.
 std::string endpoint_url(const std::string& host, int port);
 
+// 30 s to connect, and an answer that stalls for 5 minutes fails; a call that is still
+// answering may take as long as it needs. The size bound is generous: a page of 1,000 VMs
+// is a few MiB of XML.
+inline net::PeerOptions peer_options() {
+  return {.name = "vCenter",
+          .connect_seconds = 30,
+          .stall_seconds = 300,
+          .max_answer_bytes = std::uint64_t{256} << 20};
+}
+
 struct ManagerSettings {
   std::chrono::milliseconds task_poll_interval{1000};
   terminal::Console* console = nullptr;  // standard output when null
+  net::PeerOptions http = peer_options();
 };
 
 class VCenterSnapshotManager {

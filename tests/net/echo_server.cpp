@@ -1,5 +1,6 @@
 #include "echo_server.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -26,7 +27,8 @@ const TestCerts& test_certs() {
                    std::string(pattern) + "/server-key.pem"};
     const std::string d = made.dir;
     run("cd " + d +
-        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca-key.pem"
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "
+        "ca-key.pem"
         " -out ca.pem -days 2 -subj '/CN=net test CA' -addext basicConstraints=critical,CA:TRUE"
         " -addext keyUsage=critical,keyCertSign 2>/dev/null"
         " && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes"
@@ -60,9 +62,18 @@ EchoServer::EchoServer() {
   close(in[0]);
   close(out[1]);
   stdin_fd_ = in[1];
-  FILE* ready = fdopen(out[0], "r");
+  // A server that neither starts nor dies must not hold the test program.
+  pollfd ready_line{out[0], POLLIN, 0};
+  FILE* ready = ::poll(&ready_line, 1, 30'000) == 1 ? fdopen(out[0], "r") : nullptr;
   if (!ready || std::fscanf(ready, "READY %d", &port_) != 1) {
-    if (ready) std::fclose(ready);
+    if (ready) {
+      std::fclose(ready);
+    } else {
+      close(out[0]);
+    }
+    close(stdin_fd_);
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
     throw std::runtime_error("echo server did not start");
   }
   std::fclose(ready);

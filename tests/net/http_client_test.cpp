@@ -1,24 +1,33 @@
 #include "net/http_client.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "echo_server.h"
 #include "net/json_body.h"
+#include "support/silent_peer.h"
 #include "terminal/interrupt.h"
 
 namespace {
 
 using nettest::EchoServer;
 using nettest::test_certs;
+using testbed::SilentPeer;
 
 net::TrustOptions test_trust() { return {{test_certs().ca_file}, {}}; }
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// Short bounds, so that a test waits a second or two where vcsm waits 30 s or 5 minutes.
+net::PeerOptions short_limits() {
+  return {.name = "Test peer", .connect_seconds = 1, .stall_seconds = 1, .max_answer_bytes = kMiB};
+}
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -82,9 +91,9 @@ TEST_F(HttpClientTest, RefusesUnverifiedPeers) {
     std::string url;
   };
   const std::string port = std::to_string(server_->port());
-  for (const Case& c : std::vector<Case>{
-           {"unknown CA", {}, server_->url("/echo?token=s3cret")},
-           {"name not in certificate", test_trust(), "https://127.0.0.1:" + port + "/echo?token=s3cret"}}) {
+  for (const Case& c : std::vector<Case>{{"unknown CA", {}, server_->url("/echo?token=s3cret")},
+                                         {"name not in certificate", test_trust(),
+                                          "https://127.0.0.1:" + port + "/echo?token=s3cret"}}) {
     SCOPED_TRACE(c.what);
     net::HttpClient http(c.trust);
     try {
@@ -112,20 +121,100 @@ TEST_F(HttpClientTest, RefusesHeaderValuesThatWouldSplitTheRequest) {
   EXPECT_EQ(http.stats().requests, 0u);
 }
 
-TEST_F(HttpClientTest, InterruptAbortsATransferAndTheClientStaysUsable) {
-  net::HttpClient http(test_trust(), net::Timeouts{5, 30});
+TEST_F(HttpClientTest, HostilePeersFailNamingThePeerAndItsAddress) {
+  SilentPeer silent;
+  const std::string silent_address = "127.0.0.1:" + std::to_string(silent.port());
+  const std::string echo_address = "localhost:" + std::to_string(server_->port());
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string address;
+    std::string cause;  // a part of the failure text
+    long stall_seconds = 1;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"TLS handshake never completes", "https://" + silent_address + "/", silent_address,
+            "timeout"},
+           {"plain HTTP answer never comes", "http://" + silent_address + "/", silent_address,
+            "too slow"},
+           {"HTTPS answer never comes", server_->url("/hang"), echo_address, "too slow"},
+           {"gzip bomb", server_->url("/body?encoding=gzip&size=" + std::to_string(64 * kMiB)),
+            echo_address, "larger than 1 MiB (decoded)", 60},  // the server packs it slowly
+           {"4 MB header line", server_->url("/long-header"), echo_address,
+            "header is too large"}}) {
+    SCOPED_TRACE(c.what);
+    net::PeerOptions limits = short_limits();
+    limits.stall_seconds = c.stall_seconds;
+    net::HttpClient http(test_trust(), limits);
+    try {
+      http.request("GET", c.url, {});
+      ADD_FAILURE() << "the request went through";
+    } catch (const net::HttpError& error) {
+      std::string text = error.what();
+      EXPECT_EQ(text.rfind("Test peer at " + c.address + ": ", 0), 0u) << text;
+      EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+    }
+    // Inflating stopped at the limit: memory never held the bomb.
+    EXPECT_LE(http.stats().bytes_received, kMiB + 64 * 1024);
+  }
+}
+
+TEST_F(HttpClientTest, TheSizeLimitIsOnTheDecodedAnswer) {
+  struct Case {
+    const char* encoding;
+    std::uint64_t size;
+    bool fits;
+  };
+  net::HttpClient http(test_trust(), short_limits());
+  for (const Case& c : std::vector<Case>{{"gzip", 1000, true},
+                                         {"gzip", kMiB, true},
+                                         {"gzip", kMiB + 1, false},
+                                         {"identity", kMiB, true},
+                                         {"identity", kMiB + 1, false}}) {
+    SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(c.size));
+    std::string url = server_->url("/body?encoding=" + std::string(c.encoding) +
+                                   "&size=" + std::to_string(c.size));
+    if (c.fits) {
+      net::Response response = http.request("GET", url, {});
+      EXPECT_EQ(response.body, std::string(c.size, 'a'));
+    } else {
+      EXPECT_THROW(http.request("GET", url, {}), net::HttpError);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, ASlowAnswerThatKeepsComingIsNotAStall) {
+  net::HttpClient http(test_trust(), short_limits());
+  // 2.5 s in all, longer than the 1 s stall limit, but a byte every 0.1 s.
+  net::Response response = http.request("GET", server_->url("/trickle?size=25&interval=0.1"), {});
+  EXPECT_EQ(response.body, std::string(25, 'a'));
+}
+
+TEST_F(HttpClientTest, InterruptAbortsATransferAtEveryStepAndTheClientStaysUsable) {
+  SilentPeer silent;
+  struct Case {
+    const char* what;
+    std::string url;
+  };
   terminal::install_interrupt_handler();
-  terminal::clear_interrupt();
-  pthread_t main_thread = pthread_self();
-  std::thread interrupter([main_thread] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    pthread_kill(main_thread, SIGINT);  // as Ctrl-C does, to the thread blocked in the transfer
-  });
-  EXPECT_THROW(http.request("GET", server_->url("/hang"), {}), terminal::Interrupted);
-  interrupter.join();
+  for (const Case& c : std::vector<Case>{
+           {"in the TLS handshake", "https://127.0.0.1:" + std::to_string(silent.port()) + "/"},
+           {"waiting for the answer", server_->url("/hang")},
+           {"while the answer trickles in", server_->url("/trickle?size=100&interval=0.05")}}) {
+    SCOPED_TRACE(c.what);
+    net::HttpClient http(test_trust());  // vcsm's own bounds: only the interrupt ends these
+    terminal::clear_interrupt();
+    pthread_t main_thread = pthread_self();
+    std::thread interrupter([main_thread] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      pthread_kill(main_thread, SIGINT);  // as Ctrl-C does, to the thread blocked in the transfer
+    });
+    EXPECT_THROW(http.request("GET", c.url, {}), terminal::Interrupted);
+    interrupter.join();
+    EXPECT_FALSE(terminal::interrupt_requested());
+    EXPECT_EQ(echo(http, "GET", server_->url("/echo"), {}, nullptr)["method"], "GET");
+  }
   signal(SIGINT, SIG_DFL);
-  EXPECT_FALSE(terminal::interrupt_requested());
-  EXPECT_EQ(echo(http, "GET", server_->url("/echo"), {}, nullptr)["method"], "GET");
 }
 
 TEST(TrustFromEnvironment, ReadsTheStandardAndNamedVariables) {

@@ -1,4 +1,5 @@
-// A Vault reached over plain http:// (a dev server, or TLS ended by a local proxy).
+// A Vault reached over plain http:// (a dev server, or TLS ended by a local proxy), which is
+// only allowed on this machine; and a Vault that never answers.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support/silent_peer.h"
 #include "vault/vault_client.h"
 
 namespace {
@@ -67,6 +69,45 @@ TEST(VaultOverPlainHttp, TokenCheckWorks) {
   EXPECT_TRUE(client.is_authenticated());
   EXPECT_EQ(server.head().rfind("GET /v1/auth/token/lookup-self HTTP/1.1\r\n", 0), 0u)
       << server.head();
+}
+
+TEST(VaultOverPlainHttp, OnlyToThisMachineAndRefusedBeforeTheTokenIsSent) {
+  for (const char* address : {"http://127.0.0.1:8200", "http://127.9.8.7:8200/",
+                              "http://[::1]:8200", "http://localhost:8200", "HTTP://LocalHost"}) {
+    EXPECT_NO_THROW(vault::VaultClient(address, "t")) << address;
+  }
+  // The constructor refuses, so no request can carry the token.
+  for (const char* address :
+       {"http://vault.example.lan:8200", "http://10.0.0.5:8200", "http://128.0.0.1",
+        "http://[::2]:8200", "http://[::ffff:10.0.0.5]", "http://localhost.example.lan",
+        "http://127.0.0.1@vault.example.lan", "http://127.0.0.1.example.lan"}) {
+    try {
+      vault::VaultClient client(address, "plain-token");
+      ADD_FAILURE() << "accepted " << address;
+    } catch (const vault::VaultError& error) {
+      std::string text = error.what();
+      EXPECT_NE(text.find(address), std::string::npos) << text;
+      EXPECT_NE(text.find("https://"), std::string::npos) << text;
+      EXPECT_EQ(text.find("plain-token"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST(VaultPeer, ASilentVaultFailsNamingVaultAndItsAddress) {
+  testbed::SilentPeer silent;
+  const std::string address = "127.0.0.1:" + std::to_string(silent.port());
+  for (const std::string scheme : {"https://", "http://"}) {  // no handshake; no answer
+    SCOPED_TRACE(scheme);
+    vault::VaultClient client(scheme + address, "t", std::nullopt, {},
+                              {.name = "Vault", .connect_seconds = 1, .stall_seconds = 1});
+    try {
+      client.is_authenticated();
+      ADD_FAILURE() << "Vault answered";
+    } catch (const net::HttpError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("Vault at " + address + ": ", 0), 0u)
+          << error.what();
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "session_fixture.h"
+#include "support/silent_peer.h"
 #include "vsphere/soap_client.h"
 
 namespace {
@@ -51,6 +52,8 @@ TEST_F(SessionTest, TheExitLogOutClosesAnOpenSessionSilently) {
 }
 
 TEST_F(SessionTest, AFailedConnectPrintsItsLineAndLeavesNothingToClose) {
+  testbed::SilentPeer silent;  // takes the connection, never starts TLS
+  const std::string silent_host = "127.0.0.1:" + std::to_string(silent.port());
   struct Case {
     const char* what;
     std::string host;
@@ -63,7 +66,10 @@ TEST_F(SessionTest, AFailedConnectPrintsItsLineAndLeavesNothingToClose) {
        "Failed to connect to vCenter: InvalidLogin: Cannot complete login due to an incorrect "
        "user name or password.\n"},
       {"certificate from an unknown CA", vcsim_->host(), vcsim_->password(), false,
-       "Failed to connect to vCenter: 127.0.0.1: SSL certificate problem..."},
+       "Failed to connect to vCenter: vCenter at " + vcsim_->host() +
+           ": SSL certificate problem..."},
+      {"peer that never completes TLS", silent_host, vcsim_->password(), true,
+       "Failed to connect to vCenter: vCenter at " + silent_host + ": SSL connection timeout\n"},
       {"malformed address", "127.0.0.1:99999", vcsim_->password(), true,
        "Failed to connect to vCenter: Invalid vCenter port in '127.0.0.1:99999'\n"},
   };
@@ -77,8 +83,10 @@ TEST_F(SessionTest, AFailedConnectPrintsItsLineAndLeavesNothingToClose) {
       unsetenv("SSL_CERT_FILE");
     }
     {
+      vcenter::ManagerSettings settings{std::chrono::milliseconds(10), &console};
+      settings.http.connect_seconds = 1;  // vcsm's 30 s, shortened for the test
       vcenter::VCenterSnapshotManager manager(k.host, vcsim_->username(), k.password, nullptr, 443,
-                                              {std::chrono::milliseconds(10), &console});
+                                              settings);
       EXPECT_FALSE(manager.connect());
       EXPECT_FALSE(manager.connected());
       manager.disconnect();

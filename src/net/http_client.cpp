@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
 #include <sstream>
 #include <utility>
@@ -222,6 +224,13 @@ long HttpClient::request_streamed(std::string_view method, const std::string& ur
 
   impl_->method.assign(method);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  // Plain http goes only to this machine (Vault's dev server); a proxy from the environment
+  // would see the token in clear, so such a transfer never takes one.
+  const bool plain =
+      url.size() > 7 && std::equal(url.begin(), url.begin() + 7, "http://", [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+      });
+  curl_easy_setopt(h, CURLOPT_PROXY, plain ? "" : nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.list);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(h, CURLOPT_NOBODY, 0L);

@@ -9,7 +9,8 @@ std::string vault_address(const char* vault_addr) {
 }
 
 std::unique_ptr<VaultClient> setup_vault(terminal::Dialogs& dialogs, terminal::Console& console) {
-  const std::string address = vault_address(std::getenv("VAULT_ADDR"));
+  // Checked before the token is asked for: a refused address must not cost a typed token.
+  const std::string address = checked_address(vault_address(std::getenv("VAULT_ADDR")));
   const char* from_environment = std::getenv("VAULT_TOKEN");
   std::string token = from_environment ? std::string(from_environment)
                                        : dialogs.masked_prompt("Valult root token : ");

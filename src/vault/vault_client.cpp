@@ -16,6 +16,8 @@ bool starts_with_nocase(const std::string& text, std::string_view prefix) {
   });
 }
 
+}  // namespace
+
 std::string checked_address(std::string address) {
   if (address.empty()) throw VaultError("The Vault address is empty (VAULT_ADDR)");
   std::size_t scheme = starts_with_nocase(address, "https://")  ? 8
@@ -32,6 +34,8 @@ std::string checked_address(std::string address) {
   while (address.back() == '/') address.pop_back();
   return address;
 }
+
+namespace {
 
 std::string percent_escape(std::string_view segment) {
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -32,6 +32,10 @@ inline net::PeerOptions peer_options() {
           .max_answer_bytes = std::uint64_t{4} << 20};
 }
 
+// `address` without trailing slashes. Throws VaultError for what is not an http:// or
+// https:// URL, and for plain http:// to anything but this machine.
+std::string checked_address(std::string address);
+
 class VaultClient {
  public:
   // Throws VaultError when `address` is neither an https:// URL with a host nor an http://

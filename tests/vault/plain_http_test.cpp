@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/silent_peer.h"
+#include "support/testbed.h"
 #include "vault/vault_client.h"
 
 namespace {
@@ -63,8 +64,16 @@ class OneShotServer {
   std::thread thread_;
 };
 
-TEST(VaultOverPlainHttp, TokenCheckWorks) {
+TEST(VaultOverPlainHttp, TokenCheckWorksAndTakesNoProxy) {
   OneShotServer server(R"({"data":{"id":"x"}})");
+  // A proxy would read the token in clear; this one would only refuse the connection.
+  testbed::SilentPeer proxy;
+  const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
+  testbed::ScopedEnv env{{"http_proxy", proxy_url},
+                         {"HTTP_PROXY", proxy_url},
+                         {"all_proxy", proxy_url},
+                         {"no_proxy", std::nullopt},
+                         {"NO_PROXY", std::nullopt}};
   vault::VaultClient client(server.url() + "/", "plain-token");
   EXPECT_TRUE(client.is_authenticated());
   EXPECT_EQ(server.head().rfind("GET /v1/auth/token/lookup-self HTTP/1.1\r\n", 0), 0u)

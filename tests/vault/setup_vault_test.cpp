@@ -89,6 +89,13 @@ TEST_F(SetupVault, EmptyAddressIsAClearFailureNotTheDefault) {
   EXPECT_TRUE(vault.requests().empty());
 }
 
+TEST_F(SetupVault, RefusedAddressIsReportedBeforeTheTokenIsAskedFor) {
+  env.unset("VAULT_TOKEN");
+  env.set("VAULT_ADDR", "http://10.0.0.5:8200");
+  EXPECT_THROW(vault::setup_vault(dialogs, out.console), vault::VaultError);
+  EXPECT_TRUE(dialogs.calls().empty());
+}
+
 TEST_F(SetupVault, NamespaceGoesWithTheRequest) {
   env.set("VAULT_NAMESPACE", "team-a");
   vault::setup_vault(dialogs, out.console);

@@ -105,6 +105,7 @@ bool VCenterSnapshotManager::connect() {
       std::string endpoint = endpoint_url(host, port);
       http_ = std::make_unique<net::HttpClient>();
       soap_ = std::make_unique<vsphere::SoapClient>(*http_, endpoint);
+      soap_->on_session_refused([this](std::string_view method) { return renew_session(method); });
     }
     // The session manager's reference comes with the service content, so it is read first.
     content_ = vsphere::retrieve_service_content(*soap_);
@@ -121,9 +122,28 @@ bool VCenterSnapshotManager::connect() {
   }
 }
 
+// vCenter ends idle sessions and every session when it restarts. A refused call was not
+// carried out, so after a new log-in with this run's credentials it is repeated once.
+// Not so the log-in and log-out themselves, nor the paging of a result set that belonged
+// to the ended session.
+bool VCenterSnapshotManager::renew_session(std::string_view method) {
+  if (!service_instance_ || method == "Login" || method == "Logout" ||
+      method == "ContinueRetrievePropertiesEx" || method == "CancelRetrievePropertiesEx") {
+    return false;
+  }
+  vsphere::login(*soap_, content_, user, password);
+  console().styled("<yellow>The vCenter session had expired and was opened again</yellow>");
+  return true;
+}
+
 void VCenterSnapshotManager::disconnect() {
   if (!service_instance_) return;
-  vsphere::logout(*soap_, content_);
+  try {
+    vsphere::logout(*soap_, content_);
+  } catch (const vsphere::Fault& fault) {
+    // A session that vCenter ended already is as closed as one logged out.
+    if (fault.fault_type() != "NotAuthenticated") throw;
+  }
   service_instance_ = false;
   console().styled("<green>Disconnected from vCenter</green>");
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/console.h"
@@ -107,6 +108,8 @@ class VCenterSnapshotManager {
   const vsphere::ServiceContent& content() const { return content_; }
 
  private:
+  bool renew_session(std::string_view method);
+
   ManagerSettings settings_;
   terminal::Console* console_;
   std::unique_ptr<net::HttpClient> http_;

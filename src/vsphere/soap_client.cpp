@@ -71,6 +71,17 @@ std::string fault_type_of(pugi::xml_node fault) {
   return code.empty() ? "SoapFault" : code;
 }
 
+// A fault comes with an error status: the parse is paid only then.
+bool session_refused(const RawReply& raw) {
+  try {
+    SoapClient::parse(raw);
+  } catch (const Fault& fault) {
+    return fault.fault_type() == "NotAuthenticated";
+  } catch (const terminal::Failure&) {
+  }
+  return false;
+}
+
 }  // namespace
 
 Fault::Fault(std::string fault_type, std::string message, std::source_location where)
@@ -88,9 +99,8 @@ Reply::Reply(std::string buffer) {
   auto parsed = std::make_shared<Parsed>();
   parsed->buffer = std::move(buffer);
   // Text kept in its element rather than in a node of its own: half the nodes of a page.
-  pugi::xml_parse_result ok =
-      parsed->doc.load_buffer_inplace(parsed->buffer.data(), parsed->buffer.size(),
-                                      pugi::parse_default | pugi::parse_embed_pcdata);
+  pugi::xml_parse_result ok = parsed->doc.load_buffer_inplace(
+      parsed->buffer.data(), parsed->buffer.size(), pugi::parse_default | pugi::parse_embed_pcdata);
   if (!ok) throw terminal::Failure(std::string("vCenter sent malformed XML: ") + ok.description());
   pugi::xml_node envelope = first_element(parsed->doc);
   if (local_name(envelope.name()) != "Envelope") {
@@ -138,6 +148,14 @@ RawReply SoapClient::send(std::string_view method, const MoRef& target,
   raw.status = http_.request_streamed("POST", endpoint_, headers, &request_,
                                       [&](std::string_view piece) { raw.body.append(piece); });
   last_reply_ = raw.body.size();
+  if (raw.status != 200 && on_session_refused_ && !renewing_ && session_refused(raw)) {
+    renewing_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{renewing_};
+    if (on_session_refused_(method)) raw = send(method, target, args);
+  }
   return raw;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,10 @@ namespace vcenter {
 // One VM as the VM table and the DNS sync see it.
 struct VmInfo {
   std::string name;
-  std::string power_state;               // e.g. "poweredOn", or "Unknown"
+  std::string power_state;                // e.g. "poweredOn", or "Unknown"
   std::vector<std::string> ip_addresses;  // main address alone, else every adapter's
-  std::string tools_status;              // e.g. "toolsOk", or "Unknown"
-  std::string guest_os;                  // config.guestFullName, or "Unknown"
+  std::string tools_status;               // e.g. "toolsOk", or "Unknown"
+  std::string guest_os;                   // config.guestFullName, or "Unknown"
   bool operator==(const VmInfo&) const = default;
 };
 
@@ -26,10 +27,12 @@ struct SnapshotInfo {
   int level = 0;
 };
 
-// A found VM or host: its reference and display name.
+// A found VM or host: its reference and display name, and how many objects of its kind
+// share that name (it is the first of them in inventory order).
 struct ManagedObject {
   vsphere::MoRef ref;
   std::string name;
+  std::size_t sharing = 1;
 };
 
 }  // namespace vcenter

@@ -5,7 +5,7 @@
 // has read no names, so that every look-up scans the inventory.
 //
 // Environment: VCENTER_HOST, BENCH_VC_USER, BENCH_VC_PASSWORD, SSL_CERT_FILE;
-// BENCH_OPS_RUNS (default 5), BENCH_OPS_SCAN_MAX (default 10000).
+// BENCH_OPS_RUNS (default 5), BENCH_OPS_SCAN_MAX (default 20000).
 // Prints one JSON object on standard output.
 #include <chrono>
 #include <cstdlib>
@@ -86,7 +86,7 @@ int main() {
     out["indexed"].push_back(power_off_run(*m, names));
   }
   if (vms.size() <=
-      static_cast<std::size_t>(std::atol(env("BENCH_OPS_SCAN_MAX", "10000").c_str()))) {
+      static_cast<std::size_t>(std::atol(env("BENCH_OPS_SCAN_MAX", "20000").c_str()))) {
     auto fresh = connected();
     out["scan"].push_back(power_off_run(*fresh, names));
   }

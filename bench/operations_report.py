@@ -20,14 +20,15 @@ def med(samples, key):
 
 print("\nPower-off of 20 VMs spread over the inventory, after the picker's read of the names "
       "(median of the runs; \"scan\": one run by a manager that read no names):\n")
-print("| VMs | look-up | runs | s per VM | round trips per VM |")
-print("|---:|---|---:|---:|---:|")
+print("| VMs | look-up | runs | s per VM (median) | s per VM (fastest run) | round trips per VM |")
+print("|---:|---|---:|---:|---:|---:|")
 for n in sorted(runs):
     for mode in ("indexed", "scan"):
         samples = runs[n].get(mode)
         if samples:
+            fastest = min(s["seconds_per_vm"] for s in samples)
             print(f"| {n} | {mode} | {len(samples)} | {med(samples, 'seconds_per_vm'):.4f} | "
-                  f"{med(samples, 'round_trips_per_vm'):.1f} |")
+                  f"{fastest:.4f} | {med(samples, 'round_trips_per_vm'):.1f} |")
 
 sizes = sorted(runs)
 small, large = sizes[0], sizes[-1]

@@ -99,8 +99,9 @@ Reply::Reply(std::string buffer) {
   auto parsed = std::make_shared<Parsed>();
   parsed->buffer = std::move(buffer);
   // Text kept in its element rather than in a node of its own: half the nodes of a page.
-  pugi::xml_parse_result ok = parsed->doc.load_buffer_inplace(
-      parsed->buffer.data(), parsed->buffer.size(), pugi::parse_default | pugi::parse_embed_pcdata);
+  pugi::xml_parse_result ok =
+      parsed->doc.load_buffer_inplace(parsed->buffer.data(), parsed->buffer.size(),
+                                      pugi::parse_default | pugi::parse_embed_pcdata);
   if (!ok) throw terminal::Failure(std::string("vCenter sent malformed XML: ") + ok.description());
   pugi::xml_node envelope = first_element(parsed->doc);
   if (local_name(envelope.name()) != "Envelope") {

@@ -1,10 +1,11 @@
 #pragma once
 // SOAP over one HttpClient: builds envelopes (every value escaped by pugixml), posts
 // them to https://HOST[:PORT]/sdk and turns faults into vsphere::Fault.
+#include <pugixml.hpp>
+
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <variant>

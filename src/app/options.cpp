@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <optional>
+
 namespace app {
 
 namespace {
@@ -49,6 +51,21 @@ std::string option_display(int code, const char* arg) {
 
 OptionsExit error_exit(const std::string& program, const std::string& message) {
   return OptionsExit{2, "", usage_line(program) + program + ": error: " + message + "\n"};
+}
+
+// A word of the command line that names an option (or ends them), never a value of one.
+bool looks_like_option(const char* word) { return word[0] == '-' && word[1] != '\0'; }
+
+// The value of -a as given: "-a KEY", "-aKEY" or "-a=KEY" (the '=' is no part of the key).
+// Nothing when getopt took the next word, and that word is itself an option.
+std::optional<std::string> action_value(const char* word, const char* value) {
+  if (value == word) {  // the next word
+    if (looks_like_option(value)) return std::nullopt;
+    return std::string(value);
+  }
+  const bool short_form = word[1] != '-';
+  if (short_form && value[0] == '=' && value[-1] == 'a') return std::string(value + 1);
+  return std::string(value);
 }
 
 }  // namespace
@@ -101,9 +118,15 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
     switch (code) {
       case 'h':
         return OptionsExit{0, help_text(program), ""};
-      case 'a':
-        args.action = optarg;  // the last one given counts
+      case 'a': {
+        std::optional<std::string> value = action_value(current, optarg);
+        if (!value) {
+          return error_exit(program,
+                            "argument " + option_display('a', current) + ": expected one argument");
+        }
+        args.action = std::move(value);  // the last one given counts
         break;
+      }
       case 'L':
         args.launcher = true;
         break;

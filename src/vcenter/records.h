@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@ struct SnapshotInfo {
   int level = 0;
 };
 
-// A found VM or host: its reference and display name.
+// A found VM or host: its reference and display name, and how many objects of its kind
+// share that name (it is the first of them in inventory order).
 struct ManagedObject {
   vsphere::MoRef ref;
   std::string name;
+  std::size_t sharing = 1;
 };
 
 }  // namespace vcenter

@@ -105,6 +105,7 @@ bool VCenterSnapshotManager::connect() {
       std::string endpoint = endpoint_url(host, port);
       http_ = std::make_unique<net::HttpClient>(net::trust_from_environment(), settings_.http);
       soap_ = std::make_unique<vsphere::SoapClient>(*http_, endpoint);
+      soap_->on_session_refused([this](std::string_view method) { return renew_session(method); });
     }
     // The session manager's reference comes with the service content, so it is read first.
     content_ = vsphere::retrieve_service_content(*soap_);
@@ -121,9 +122,28 @@ bool VCenterSnapshotManager::connect() {
   }
 }
 
+// vCenter ends idle sessions and every session when it restarts. A refused call was not
+// carried out, so after a new log-in with this run's credentials it is repeated once.
+// Not so the log-in and log-out themselves, nor the paging of a result set that belonged
+// to the ended session.
+bool VCenterSnapshotManager::renew_session(std::string_view method) {
+  if (!service_instance_ || method == "Login" || method == "Logout" ||
+      method == "ContinueRetrievePropertiesEx" || method == "CancelRetrievePropertiesEx") {
+    return false;
+  }
+  vsphere::login(*soap_, content_, user, password);
+  console().styled("<yellow>The vCenter session had expired and was opened again</yellow>");
+  return true;
+}
+
 void VCenterSnapshotManager::disconnect() {
   if (!service_instance_) return;
-  vsphere::logout(*soap_, content_);
+  try {
+    vsphere::logout(*soap_, content_);
+  } catch (const vsphere::Fault& fault) {
+    // A session that vCenter ended already is as closed as one logged out.
+    if (fault.fault_type() != "NotAuthenticated") throw;
+  }
   service_instance_ = false;
   console().styled("<green>Disconnected from vCenter</green>");
 }
@@ -142,51 +162,79 @@ namespace {
 
 std::vector<std::string> sorted_names(vsphere::SoapClient& soap,
                                       const vsphere::ServiceContent& content,
-                                      const std::string& type) {
+                                      const std::string& type, NameIndex& index) {
   vsphere::ContainerView view(soap, content, type);
   std::vector<std::string> names;
+  NameIndex read;
   vsphere::retrieve_whole_view(soap, content, view, type, {"name"},
                                [&](const vsphere::ObjectContent& object) {
                                  names.emplace_back(object.property("name").text().get());
+                                 read.add(names.back(), object.obj());
                                });
   view.destroy();
+  index = std::move(read);
   // std::string compares bytes unsigned, and UTF-8 byte order is code point order.
   std::sort(names.begin(), names.end());
   return names;
 }
 
+// Whether the object still exists and bears `name`: one read, whatever the inventory's size.
+bool still_named(vsphere::SoapClient& soap, const vsphere::ServiceContent& content,
+                 const vsphere::MoRef& ref, const std::string& name) {
+  bool same = false;
+  try {
+    vsphere::retrieve_objects(soap, content, {ref}, {"name"},
+                              [&](const vsphere::ObjectContent& object) {
+                                same = name == object.property("name").text().get();
+                                return false;
+                              });
+  } catch (const vsphere::Fault& fault) {
+    if (fault.fault_type() != "ManagedObjectNotFound") throw;
+  }
+  return same;
+}
+
 std::optional<ManagedObject> find_by_name(vsphere::SoapClient& soap,
                                           const vsphere::ServiceContent& content,
-                                          const std::string& type, const std::string& name) {
+                                          const std::string& type, NameIndex& index,
+                                          const std::string& name) {
+  if (const NameIndex::Entry* entry = index.find(name)) {
+    if (still_named(soap, content, entry->first, name)) {
+      return ManagedObject{entry->first, name, entry->count};
+    }
+  }
+  // Not in the index, deleted or renamed since: the whole view, which also counts the
+  // objects that share the name.
   vsphere::ContainerView view(soap, content, type);
-  std::optional<ManagedObject> found;
-  vsphere::retrieve_view(soap, content, view, type, {"name"},
-                         [&](const vsphere::ObjectContent& object) {
-                           if (name != object.property("name").text().get()) return true;
-                           found = ManagedObject{object.obj(), name};
-                           return false;
-                         });
+  ManagedObject found{{}, name, 0};
+  vsphere::retrieve_whole_view(soap, content, view, type, {"name"},
+                               [&](const vsphere::ObjectContent& object) {
+                                 if (name != object.property("name").text().get()) return;
+                                 if (found.sharing++ == 0) found.ref = object.obj();
+                               });
   view.destroy();
+  index.record(name, found.ref, found.sharing);
+  if (found.sharing == 0) return std::nullopt;
   return found;
 }
 
 }  // namespace
 
 std::vector<std::string> VCenterSnapshotManager::get_all_vms() {
-  return sorted_names(soap(), content_, kVirtualMachine);
+  return sorted_names(soap(), content_, kVirtualMachine, vm_names_);
 }
 
 std::vector<std::string> VCenterSnapshotManager::get_all_hosts() {
-  return sorted_names(soap(), content_, kHostSystem);
+  return sorted_names(soap(), content_, kHostSystem, host_names_);
 }
 
 std::optional<ManagedObject> VCenterSnapshotManager::get_vm_by_name(const std::string& vm_name) {
-  return find_by_name(soap(), content_, kVirtualMachine, vm_name);
+  return find_by_name(soap(), content_, kVirtualMachine, vm_names_, vm_name);
 }
 
 std::optional<ManagedObject> VCenterSnapshotManager::get_host_by_name(
     const std::string& host_name) {
-  return find_by_name(soap(), content_, kHostSystem, host_name);
+  return find_by_name(soap(), content_, kHostSystem, host_names_, host_name);
 }
 
 std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {

@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/http_client.h"
 #include "terminal/console.h"
 #include "vcenter/args.h"
+#include "vcenter/name_index.h"
 #include "vcenter/records.h"
 #include "vcenter/results.h"
 #include "vsphere/service_content.h"
@@ -61,8 +63,10 @@ class VCenterSnapshotManager {
   bool connect();
   void disconnect();
   bool connected() const { return service_instance_; }
+  // The names also become this pass's index for the look-ups by name that follow.
   std::vector<std::string> get_all_vms();
   std::vector<std::string> get_all_hosts();
+  // The index's candidate when it still bears the name, else the first match of a scan.
   std::optional<ManagedObject> get_vm_by_name(const std::string& vm_name);
   std::optional<ManagedObject> get_host_by_name(const std::string& host_name);
   std::vector<VmInfo> list_vms_with_ips();
@@ -116,12 +120,16 @@ class VCenterSnapshotManager {
   const vsphere::ServiceContent& content() const { return content_; }
 
  private:
+  bool renew_session(std::string_view method);
+
   ManagerSettings settings_;
   terminal::Console* console_;
   std::unique_ptr<net::HttpClient> http_;
   std::unique_ptr<vsphere::SoapClient> soap_;
   bool service_instance_ = false;  // a log-in succeeded and has not been logged out
   vsphere::ServiceContent content_;
+  NameIndex vm_names_;
+  NameIndex host_names_;
 };
 
 }  // namespace vcenter

@@ -27,6 +27,8 @@ SnapshotInfo read_node(pugi::xml_node tree, int level) {
   info.name = child(tree, "name").child_value();
   info.description = child(tree, "description").child_value();
   info.create_time = child(tree, "createTime").child_value();
+  // The power state that reverting restores: poweredOn only when memory was captured.
+  info.memory = std::strcmp(child(tree, "state").child_value(), "poweredOn") == 0;
   info.id = {ref.attribute("type").value(), ref.child_value()};
   info.level = level;
   return info;

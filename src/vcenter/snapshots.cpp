@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "vcenter/snapshot_manager.h"
@@ -64,32 +63,6 @@ std::optional<std::vector<SnapshotInfo>> read_tree(VCenterSnapshotManager& manag
   return tree;
 }
 
-// `memory` of every snapshot object in one read. vCenter may not know the property at
-// all: a refused read or a missing value leaves the flag false and the listing intact.
-void read_memory_flags(VCenterSnapshotManager& manager, std::vector<SnapshotInfo>& snapshots) {
-  if (snapshots.empty()) return;
-  std::vector<vsphere::MoRef> ids;
-  std::unordered_map<std::string, std::vector<std::size_t>> index;
-  for (std::size_t i = 0; i < snapshots.size(); ++i) {
-    if (index[snapshots[i].id.value].empty()) ids.push_back(snapshots[i].id);
-    index[snapshots[i].id.value].push_back(i);
-  }
-  try {
-    vsphere::retrieve_objects(manager.soap(), manager.content(), ids, {"memory"},
-                              [&](const vsphere::ObjectContent& object) {
-                                const std::string value = object.property("memory").child_value();
-                                const bool memory = value == "true" || value == "1";
-                                auto found = index.find(object.obj().value);
-                                if (found != index.end()) {
-                                  for (std::size_t i : found->second) snapshots[i].memory = memory;
-                                }
-                                return true;
-                              });
-  } catch (const vsphere::Fault&) {
-    for (SnapshotInfo& snapshot : snapshots) snapshot.memory = false;
-  }
-}
-
 }  // namespace
 
 std::vector<vsphere::Arg> create_snapshot_args(const std::string& name,
@@ -112,7 +85,6 @@ std::vector<SnapshotInfo> VCenterSnapshotManager::list_snapshots(const std::stri
       console().styled("<yellow>VM '{}' has no snapshots</yellow>", vm_name);
       return false;
     }
-    read_memory_flags(*this, *tree);
     snapshots = std::move(*tree);
     return true;
   });
@@ -139,7 +111,6 @@ std::vector<std::string> VCenterSnapshotManager::get_common_snapshots(
   return common;
 }
 
-// The node's `memory` is not read here: callers act on its snapshot object only.
 std::optional<SnapshotInfo> VCenterSnapshotManager::_find_snapshot_by_name(
     const ManagedObject& vm, const std::string& snapshot_name) {
   std::optional<std::vector<SnapshotInfo>> tree = read_tree(*this, vm);

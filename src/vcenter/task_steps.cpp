@@ -49,7 +49,13 @@ vsphere::MoRef start_task(vsphere::SoapClient& soap, std::string_view method,
 std::optional<ManagedObject> find_vm_or_report(VCenterSnapshotManager& manager,
                                                const std::string& vm_name) {
   std::optional<ManagedObject> vm = manager.get_vm_by_name(vm_name);
-  if (!vm) manager.console().styled("<red>VM '{}' not found</red>", vm_name);
+  if (!vm) {
+    manager.console().styled("<red>VM '{}' not found</red>", vm_name);
+  } else if (vm->sharing > 1) {
+    manager.console().styled(
+        "<yellow>{} VMs share the name '{}'; the first in inventory order is used</yellow>",
+        vm->sharing, vm_name);
+  }
   return vm;
 }
 

@@ -40,7 +40,8 @@ bool run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts
 vsphere::MoRef start_task(vsphere::SoapClient& soap, std::string_view method,
                           const vsphere::MoRef& target, const std::vector<vsphere::Arg>& args = {});
 
-// Looks a VM up, printing the not-found line when there is none.
+// Looks a VM up, printing the not-found line when there is none, and a warning when
+// several VMs bear the name.
 std::optional<ManagedObject> find_vm_or_report(VCenterSnapshotManager& manager,
                                                const std::string& vm_name);
 

@@ -71,6 +71,17 @@ std::string fault_type_of(pugi::xml_node fault) {
   return code.empty() ? "SoapFault" : code;
 }
 
+// A fault comes with an error status: the parse is paid only then.
+bool session_refused(const RawReply& raw) {
+  try {
+    SoapClient::parse(raw);
+  } catch (const Fault& fault) {
+    return fault.fault_type() == "NotAuthenticated";
+  } catch (const terminal::Failure&) {
+  }
+  return false;
+}
+
 }  // namespace
 
 Fault::Fault(std::string fault_type, std::string message, std::source_location where)
@@ -138,6 +149,14 @@ RawReply SoapClient::send(std::string_view method, const MoRef& target,
   raw.status = http_.request_streamed("POST", endpoint_, headers, &request_,
                                       [&](std::string_view piece) { raw.body.append(piece); });
   last_reply_ = raw.body.size();
+  if (raw.status != 200 && on_session_refused_ && !renewing_ && session_refused(raw)) {
+    renewing_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{renewing_};
+    if (on_session_refused_(method)) raw = send(method, target, args);
+  }
   return raw;
 }
 

@@ -88,7 +88,16 @@ class SoapClient {
 
   net::HttpClient& http() { return http_; }
 
+  // Called with the method's name when vCenter refuses a call because the session is no
+  // longer authenticated; when it answers true (having opened a new session), the call is
+  // sent once more. Neither the hook's own calls nor the repeated one come back to it.
+  void on_session_refused(std::function<bool(std::string_view method)> hook) {
+    on_session_refused_ = std::move(hook);
+  }
+
  private:
+  std::function<bool(std::string_view)> on_session_refused_;
+  bool renewing_ = false;
   net::HttpClient& http_;
   std::string endpoint_;
   std::string request_;         // the envelope, reused between calls

@@ -1,5 +1,7 @@
 #include "workflows/pickers.h"
 
+#include <algorithm>
+
 #include "workflows/text.h"
 
 namespace workflows {
@@ -47,11 +49,14 @@ std::vector<terminal::Choice> same_value_and_label(const std::vector<std::string
 std::optional<std::vector<std::string>> pick(vcenter::VCenterSnapshotManager& manager,
                                              terminal::Dialogs& dialogs, bool multiple,
                                              const PickerTexts& texts) {
-  const auto names = (manager.*texts.listing)();
+  auto names = (manager.*texts.listing)();
   if (names.empty()) {
     manager.console().styled(texts.no_objects);
     return std::nullopt;
   }
+  // A name that several objects share is offered once: an operation by name acts on the
+  // first of them, however often the name were ticked.
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   const auto choices = same_value_and_label(names);
   if (multiple) {
     auto ticked = dialogs.checkbox_list(texts.checkbox_title, texts.checkbox_text, choices);

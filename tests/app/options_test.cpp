@@ -24,11 +24,14 @@ TEST(Options, AcceptedCommandLines) {
       {{"vcsm", "--action", "list"}, "list"},
       {{"vcsm", "-a", "quit"}, "quit"},
       {{"vcsm", "-aquit"}, "quit"},
+      {{"vcsm", "-a=quit"}, "quit"},
+      {{"vcsm", "-La=quit"}, "quit", false, false, false, true},
+      {{"vcsm", "-a="}, ""},
+      {{"vcsm", "--action==quit"}, "=quit"},  // only the first '=' separates
       {{"vcsm", "--action="}, ""},
       {{"vcsm", "--action", ""}, ""},
       {{"vcsm", "--act", "list"}, "list"},                      // unique prefix
       {{"vcsm", "-a", "list", "--action=restore"}, "restore"},  // the last one counts
-      {{"vcsm", "-a", "--once"}, "--once"},                     // a value, not an option
       {{"vcsm", "--confirm", "--once", "--print-command", "-L"},
        std::nullopt,
        true,
@@ -77,6 +80,11 @@ TEST(Options, HelpAndCommandLineErrorsEndTheProcess) {
       {{"vcsm", "--", "list"}, 2, "unrecognized arguments: list"},
       {{"vcsm", "--action"}, 2, "argument -a/--action: expected one argument"},
       {{"vcsm", "-a"}, 2, "argument -a/--action: expected one argument"},
+      // A word that is an option is never taken as the value.
+      {{"vcsm", "-a", "--once"}, 2, "argument -a/--action: expected one argument"},
+      {{"vcsm", "--action", "--once"}, 2, "argument -a/--action: expected one argument"},
+      {{"vcsm", "--once", "-a"}, 2, "argument -a/--action: expected one argument"},
+      {{"vcsm", "-a", "-L"}, 2, "argument -a/--action: expected one argument"},
       {{"vcsm", "--once=yes"}, 2, "argument --once: ignored explicit argument in '--once=yes'"},
       {{"vcsm", "--launch=1"}, 2, "argument -L/--launcher: ignored explicit argument"},
       {{"vcsm", "--once", "-xL"}, 2, "unrecognized arguments: -x"},

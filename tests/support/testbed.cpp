@@ -19,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <stdexcept>
 
 namespace testbed {
@@ -363,8 +364,60 @@ void Vcsim::fail_next_task(const std::string& method, const std::string& object,
 }
 
 void Vcsim::refuse_next_call(const std::string& method, const std::string& object,
-                             const std::string& fault) {
-  control("POST", "/_testbed/refuse", {{"method", method}, {"object", object}, {"fault", fault}});
+                             const std::string& fault, const std::string& type) {
+  nlohmann::json rule{{"method", method}, {"object", object}, {"fault", fault}};
+  if (!type.empty()) rule["type"] = type;
+  control("POST", "/_testbed/refuse", rule);
+}
+
+int Vcsim::terminate_other_sessions() const {
+  auto escaped = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '<')
+        out += "&lt;";
+      else if (c == '>')
+        out += "&gt;";
+      else if (c == '&')
+        out += "&amp;";
+      else
+        out += c;
+    }
+    return out;
+  };
+  std::string cookie;
+  auto soap = [&](const std::string& call) {
+    Headers headers{{"Content-Type", "text/xml"}, {"SOAPAction", "urn:vim25/6.5"}};
+    if (!cookie.empty()) headers.emplace_back("Cookie", cookie);
+    const HttpsReply reply = https(
+        "POST", base_url_ + "/sdk", headers,
+        R"(<?xml version="1.0" encoding="UTF-8"?><soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"><soapenv:Body>)" +
+            call + "</soapenv:Body></soapenv:Envelope>");
+    if (reply.status != 200) throw std::runtime_error("vcsim answered " + reply.body);
+    return reply;
+  };
+  const std::string manager = R"(<_this type="SessionManager">SessionManager</_this>)";
+  const HttpsReply login =
+      soap(R"(<Login xmlns="urn:vim25">)" + manager + "<userName>" + escaped(username()) +
+           "</userName><password>" + escaped(password()) + "</password></Login>");
+  cookie = login.header("Set-Cookie").value_or("");
+  cookie = cookie.substr(0, cookie.find(';'));
+  const std::regex key("<key>([^<]+)</key>");
+  std::smatch own;
+  if (!std::regex_search(login.body, own, key)) throw std::runtime_error("no session key");
+  const std::string sessions =
+      soap(
+          R"(<RetrievePropertiesEx xmlns="urn:vim25"><_this type="PropertyCollector">propertyCollector</_this><specSet><propSet><type>SessionManager</type><pathSet>sessionList</pathSet></propSet><objectSet><obj type="SessionManager">SessionManager</obj></objectSet></specSet><options/></RetrievePropertiesEx>)")
+          .body;
+  int ended = 0;
+  for (std::sregex_iterator it(sessions.begin(), sessions.end(), key), end; it != end; ++it) {
+    if ((*it)[1] == own[1]) continue;
+    soap(R"(<TerminateSession xmlns="urn:vim25">)" + manager + "<sessionId>" + (*it)[1].str() +
+         "</sessionId></TerminateSession>");
+    ++ended;
+  }
+  soap(R"(<Logout xmlns="urn:vim25">)" + manager + "</Logout>");
+  return ended;
 }
 
 void Vcsim::set_task_delay_ms(int ms) { control("POST", "/_testbed/task-delay", {{"ms", ms}}); }

@@ -84,9 +84,13 @@ class Vcsim : public Server {
   // The next task of `method` on the VM or host named `object` ends in error with `fault`.
   void fail_next_task(const std::string& method, const std::string& object,
                       const std::string& fault);
-  // The next call of `method` on `object` is answered with a SOAP fault carrying `fault`.
+  // The next call of `method` on `object` is answered with a SOAP fault carrying `fault`,
+  // of the vim25 fault type `type` (the launcher's default when empty).
   void refuse_next_call(const std::string& method, const std::string& object,
-                        const std::string& fault);
+                        const std::string& fault, const std::string& type = "");
+  // Ends every other session from a session of its own (SessionManager.TerminateSession),
+  // as vCenter ends idle ones; gives how many it ended.
+  int terminate_other_sessions() const;
   // Every later task reads as running for this long before it ends.
   void set_task_delay_ms(int ms);
   // The simulator's state: {"vms": [{"name", "power_state", "snapshots": [tree]}], "hosts": [...]}

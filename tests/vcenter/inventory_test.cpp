@@ -1,7 +1,9 @@
 // Names, look-ups and the VM list against a simulated inventory.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include "session_fixture.h"
 #include "vsphere/property_reader.h"
@@ -132,7 +134,8 @@ TEST_F(InventoryTest, AFailedListingPrintsItsLineAndTraceAndReturnsNothing) {
 }
 
 TEST(InventoryEmpty, NoVmsGiveEmptyListsAndNoOutput) {
-  testbed::Vcsim vcsim(nlohmann::json::parse(R"({"username": "u", "password": "p", "hosts": [{"name": "esx-01"}], "vms": []})"));
+  testbed::Vcsim vcsim(nlohmann::json::parse(
+      R"({"username": "u", "password": "p", "hosts": [{"name": "esx-01"}], "vms": []})"));
   Connected c(vcsim);
   ASSERT_TRUE(c.manager->connect());
   c.take();
@@ -162,15 +165,73 @@ TEST(InventoryRoundTrips, DoNotGrowWithTheInventory) {
     };
     const auto n = static_cast<std::size_t>(vm_count);
     measure([&] { EXPECT_EQ(c.manager->get_all_vms().size(), n); });
+    // The last VM, by the names just read: one read of its name.
+    measure([&] { EXPECT_TRUE(c.manager->get_vm_by_name("gen-" + std::to_string(vm_count))); });
     measure([&] { EXPECT_FALSE(c.manager->get_vm_by_name("absent")); });
     measure([&] { EXPECT_EQ(c.manager->list_vms_with_ips().size(), n); });
     return counts;
   };
   // Create the view, read, destroy the view.
-  EXPECT_EQ(round_trips(10), (std::vector<std::uint64_t>{3, 3, 3}));
+  EXPECT_EQ(round_trips(10), (std::vector<std::uint64_t>{3, 1, 3, 3}));
   const std::uint64_t more_pages = (1000 + vsphere::kPageSize - 1) / vsphere::kPageSize - 1;
   EXPECT_EQ(round_trips(1000),
-            (std::vector<std::uint64_t>{3 + more_pages, 3 + more_pages, 3 + more_pages}));
+            (std::vector<std::uint64_t>{3 + more_pages, 1, 3 + more_pages, 3 + more_pages}));
+}
+
+// After a picker's read, a look-up by name confirms the object that the names gave with one
+// read; an object renamed or deleted since, or a name not read, takes a scan of the view.
+TEST(InventoryNameIndex, TheNamesJustReadServeUntilTheObjectIsRenamedOrDeleted) {
+  testbed::Vcsim vcsim(nlohmann::json::parse(R"json({
+    "username": "u", "password": "p", "hosts": [{"name": "esx-01"}],
+    "vms": [{"name": "web", "folder": "a"}, {"name": "db", "folder": "a"},
+            {"name": "web", "folder": "b"}]})json"));
+  Connected c(vcsim);
+  ASSERT_TRUE(c.manager->connect());
+  vcenter::VCenterSnapshotManager& manager = *c.manager;
+  auto run_task = [&](const char* method, const vsphere::MoRef& ref,
+                      const std::vector<vsphere::Arg>& args = {}) {
+    manager._wait_for_task(vsphere::read_ref(manager.soap().call(method, ref, args).returnval()),
+                           method);
+  };
+
+  const auto scanned = manager.get_vm_by_name("web");  // no names read yet
+  ASSERT_TRUE(scanned);
+  EXPECT_EQ(scanned->sharing, 2u);
+  manager.get_all_vms();
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string name;
+    std::optional<vsphere::MoRef> first;  // nullopt: another object than `scanned`
+    std::size_t sharing;                  // 0: not found
+    int scans;
+  };
+  const std::vector<Step> steps = {
+      {"shared name", [] {}, "web", scanned->ref, 2, 0},
+      {"indexed", [] {}, "db", std::nullopt, 1, 0},
+      {"renamed",
+       [&] { run_task("Rename_Task", scanned->ref, {vsphere::Arg::text("newName", "web-a")}); },
+       "web", std::nullopt, 1, 1},
+      {"not among the names read", [] {}, "web-a", scanned->ref, 1, 1},
+      {"deleted", [&] { run_task("Destroy_Task", manager.get_vm_by_name("db")->ref); }, "db",
+       std::nullopt, 0, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const int views = calls(vcsim, "CreateContainerView");
+    const auto found = manager.get_vm_by_name(step.name);
+    EXPECT_EQ(calls(vcsim, "CreateContainerView"), views + step.scans);
+    ASSERT_EQ(found.has_value(), step.sharing > 0);
+    if (!found) continue;
+    EXPECT_EQ(found->sharing, step.sharing);
+    if (step.first) {
+      EXPECT_EQ(found->ref, *step.first);
+    } else {
+      EXPECT_NE(found->ref, scanned->ref);
+    }
+  }
 }
 
 }  // namespace

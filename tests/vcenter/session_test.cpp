@@ -1,6 +1,8 @@
 // Opening and closing the vCenter session, and waiting for tasks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "session_fixture.h"
 #include "support/silent_peer.h"
 #include "vsphere/soap_client.h"
@@ -134,6 +136,65 @@ TEST_F(SessionTest, WaitingForATaskPrintsItsOutcome) {
   vcsim_->set_task_delay_ms(0);
   EXPECT_EQ(c.take(), "Powering off VM completed successfully\n");
   EXPECT_GT(calls(*vcsim_, "RetrievePropertiesEx"), reads + 3);
+}
+
+TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated) {
+  const std::string renewed = "The vCenter session had expired and was opened again\n";
+  Connected c(*vcsim_);
+  ASSERT_TRUE(c.manager->connect());
+  const vsphere::MoRef task = start_task(*c.manager, "PowerOnVM_Task");
+  c.manager->_wait_for_task(task, "Starting VM");
+  c.take();
+
+  // Refused at the first call of a read (CreateContainerView), and of a task's state
+  // (RetrievePropertiesEx): each time one new log-in and one line.
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    std::string after;
+  };
+  const std::vector<Step> steps = {
+      {"names", [&] { EXPECT_EQ(c.manager->get_all_vms().size(), 2u); }, renewed},
+      {"task state", [&] { c.manager->_wait_for_task(task, "Starting VM"); },
+       renewed + "Starting VM completed successfully\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_GE(vcsim_->terminate_other_sessions(), 1);
+    const int logins = calls(*vcsim_, "Login");
+    step.run();
+    EXPECT_EQ(c.take(), step.after);
+    EXPECT_EQ(calls(*vcsim_, "Login"), logins + 1);
+  }
+
+  // A call refused again after the new log-in is repeated once only, and fails as before.
+  const auto vm = c.manager->get_vm_by_name("app-01");
+  ASSERT_TRUE(vm);
+  EXPECT_GE(vcsim_->terminate_other_sessions(), 1);
+  vcsim_->refuse_next_call("PowerOffVM_Task", "app-01", "ended", "NotAuthenticated");
+  vcsim_->refuse_next_call("PowerOffVM_Task", "app-01", "still none", "NotAuthenticated");
+  const int logins = calls(*vcsim_, "Login");
+  const int power_offs = calls(*vcsim_, "PowerOffVM_Task");
+  EXPECT_THROW(
+      {
+        try {
+          c.manager->soap().call("PowerOffVM_Task", vm->ref);
+        } catch (const vsphere::Fault& fault) {
+          EXPECT_EQ(fault.what(), std::string("NotAuthenticated: still none"));
+          throw;
+        }
+      },
+      vsphere::Fault);
+  EXPECT_EQ(c.take(), renewed);
+  EXPECT_EQ(calls(*vcsim_, "Login"), logins + 1);
+  EXPECT_EQ(calls(*vcsim_, "PowerOffVM_Task"), power_offs + 2);
+
+  // The log-out of an ended session is no failure, and opens none.
+  EXPECT_GE(vcsim_->terminate_other_sessions(), 1);
+  const int logins_at_quit = calls(*vcsim_, "Login");
+  c.manager->disconnect();
+  EXPECT_EQ(c.take(), "Disconnected from vCenter\n");
+  EXPECT_EQ(calls(*vcsim_, "Login"), logins_at_quit);
 }
 
 }  // namespace

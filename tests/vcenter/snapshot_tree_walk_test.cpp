@@ -10,6 +10,7 @@ namespace {
 
 // A forest as vCenter sends it in the `snapshot` property: two roots, a repeated name in
 // one chain, a node without description, and the current-snapshot pointer that is no node.
+// `state` is the power state a revert restores: poweredOn only for a snapshot with memory.
 constexpr const char* kForest = R"(
 <val xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:type="VirtualMachineSnapshotInfo">
   <currentSnapshot type="VirtualMachineSnapshot">snapshot-9</currentSnapshot>
@@ -27,6 +28,7 @@ constexpr const char* kForest = R"(
       <name>base</name>
       <description></description>
       <createTime>2026-12-17T04:00:00+01:00</createTime>
+      <state>suspended</state>
       <childSnapshotList>
         <snapshot type="VirtualMachineSnapshot">snapshot-3</snapshot>
         <name>deep</name>
@@ -37,6 +39,7 @@ constexpr const char* kForest = R"(
       <snapshot type="VirtualMachineSnapshot">snapshot-4</snapshot>
       <name>sibling</name>
       <createTime>2026-12-17T06:00:00Z</createTime>
+      <state>poweredOn</state>
     </childSnapshotList>
   </rootSnapshotList>
   <rootSnapshotList>
@@ -85,7 +88,9 @@ TEST(SnapshotTreeWalk, DepthFirstPreOrderWithLevelsAndTimesAsSent) {
   EXPECT_EQ(infos[0].description, "first <root> & co");
   EXPECT_EQ(infos[1].description, "");
   EXPECT_EQ(infos[0].id.type, "VirtualMachineSnapshot");
-  for (const auto& info : infos) EXPECT_FALSE(info.memory) << info.name;
+  std::vector<bool> memory;
+  for (const auto& info : infos) memory.push_back(info.memory);
+  EXPECT_EQ(memory, (std::vector<bool>{false, false, false, true, false}));
 }
 
 TEST(SnapshotTreeWalk, PrefixedElementsAreRead) {

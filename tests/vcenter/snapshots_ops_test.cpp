@@ -86,7 +86,7 @@ TEST_F(SnapshotOps, ListsForestInTreeOrderWithLevelsAndMemory) {
   EXPECT_NE(snapshots[0].id, snapshots[1].id);
   EXPECT_THAT(lines(), IsEmpty());
 
-  // The memory flags of all snapshot objects come in one read: a VM with one snapshot
+  // The whole forest, memory marks included, comes in one read: a VM with one snapshot
   // takes as many reads as one with five.
   const int before_one = calls("RetrievePropertiesEx");
   ASSERT_EQ(manager().list_snapshots("delta").size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(SnapshotOps, CreateTwinWithOneFailedTaskPrintsEveryLineInOrder) {
       std::find_if(alpha.begin(), alpha.end(), [](const auto& s) { return s.name == "nightly"; });
   ASSERT_NE(nightly, alpha.end());
   EXPECT_EQ(nightly->description, "before patch");
-  EXPECT_TRUE(nightly->memory);
+  EXPECT_FALSE(nightly->memory);  // alpha is powered off: there was no memory to capture
   EXPECT_EQ(tree_of("beta"), "mid,base");
 }
 

@@ -79,6 +79,33 @@ TEST(ConfirmedVmHostWorkflow, OneObjectWithoutSummarySeveralWithSummary) {
   }
 }
 
+TEST(ConfirmedVmHostWorkflow, ASharedNameIsOfferedOnceAndItsOperationSaysWhichVmItTakes) {
+  json web_a = vm("web", "poweredOn"), web_b = vm("web", "poweredOn"), db = vm("db", "poweredOn");
+  web_a["folder"] = db["folder"] = "a";
+  web_b["folder"] = "b";
+  Bed bed(inventory({web_a, db, web_b}));
+  bed.dialogs.expect_checkbox(std::vector<std::string>{"db", "web"}).expect_radio("yes");
+  workflows::power_off_vm_interactive(*bed.manager, bed.dialogs);
+
+  EXPECT_EQ(bed.dialogs.calls().front().choices,
+            (std::vector<terminal::Choice>{{"db", "db"}, {"web", "web"}}));
+  const auto lines = bed.take_lines();
+  const std::vector<std::string> web{
+      line("<yellow>Powering off VM: </yellow><cyan>{}</cyan>", {"web"}),
+      line("<yellow>{} VMs share the name '{}'; the first in inventory order is used</yellow>",
+           {"2", "web"}),
+      line("<green>{} completed successfully</green>", {"Powering off VM"}),
+      line("<green>VM '{}' powered off successfully</green>", {"web"})};
+  EXPECT_NE(std::search(lines.begin(), lines.end(), web.begin(), web.end()), lines.end())
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), web[1]), 1);  // none for "db"
+  std::vector<std::pair<std::string, std::string>> states;
+  const json dump = bed.vcsim.inventory();
+  for (const auto& v : dump["vms"]) states.emplace_back(v["folder"], v["power_state"]);
+  EXPECT_EQ(states, (std::vector<std::pair<std::string, std::string>>{
+                        {"a", "poweredOff"}, {"a", "poweredOff"}, {"b", "poweredOn"}}));
+}
+
 json names_of(const json& tree) {
   json names = json::array();
   for (const auto& node : tree) {

@@ -122,6 +122,35 @@ TEST(ListSnapshots, ForestIsNumberedAcrossTheTreeAndIndentedByLevel) {
   }
 }
 
+TEST(ListSnapshots, MemoryMarkOnlyForASnapshotThatCapturedMemory) {
+  // Of a running VM, one snapshot with memory and one without; of a stopped VM, memory
+  // asked for but none to capture.
+  Bed bed(inventory({vm("on", "poweredOn"), vm("off")}));
+  ASSERT_TRUE(bed.manager->create_snapshot("on", "hot", std::nullopt, /*memory=*/true));
+  ASSERT_TRUE(bed.manager->create_snapshot("on", "cold", std::nullopt, /*memory=*/false));
+  ASSERT_TRUE(bed.manager->create_snapshot("off", "idle", std::nullopt, /*memory=*/true));
+  using Node = std::vector<std::string>;  // indent, name, mark
+  const struct {
+    const char* vm;
+    std::vector<Node> shown;
+  } cases[] = {{"on", {{"", "hot", " (with memory)"}, {"  ", "cold", ""}}},
+               {"off", {{"", "idle", ""}}}};
+  for (const auto& c : cases) {
+    bed.take_lines();
+    bed.dialogs.expect_radio(c.vm);
+    workflows::list_snapshots_interactive(*bed.manager, bed.dialogs);
+    const auto lines = bed.take_lines();
+    ASSERT_EQ(lines.size(), 3 + c.shown.size()) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < c.shown.size(); ++i) {
+      const Node& n = c.shown[i];
+      const auto whole = line("  <green>{}</green>. {}<blue>{}{} (Created: TIME)</blue>",
+                              {std::to_string(i + 1), n[0], n[1], n[2]});
+      const auto prefix = whole.substr(0, whole.find("TIME"));
+      EXPECT_EQ(lines[3 + i].substr(0, prefix.size()), prefix) << lines[3 + i];
+    }
+  }
+}
+
 TEST(ListSnapshots, VmWithoutSnapshots) {
   Bed bed(inventory({vm("p")}));
   bed.dialogs.expect_radio("p");

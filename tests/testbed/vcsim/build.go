@@ -23,7 +23,6 @@ type world struct {
 	vms     []*vmEntry   // inventory order
 	hosts   []*hostEntry // inventory order; state guarded by launcher.mu
 	vmByRef map[types.ManagedObjectReference]*vmEntry
-	memory  map[types.ManagedObjectReference]bool // snapshot -> taken with memory; guarded by launcher.mu
 }
 
 type vmEntry struct {
@@ -52,7 +51,6 @@ func buildWorld(inv *Inventory, onExit func(func())) (*world, error) {
 	w := &world{
 		service: m.Service,
 		vmByRef: map[types.ManagedObjectReference]*vmEntry{},
-		memory:  map[types.ManagedObjectReference]bool{},
 	}
 	// Log-in is checked against these, besides the front handler's own check.
 	w.service.Listen = &url.URL{User: url.UserPassword(inv.Username, inv.Password)}
@@ -278,7 +276,12 @@ func (w *world) addSnapshots(vm *simulator.VirtualMachine, specs []SnapshotSpec)
 				return fmt.Errorf("snapshot %q: %s", s.Name, task.Info.Error.LocalizedMessage)
 			}
 			ref := task.Info.Result.(types.ManagedObjectReference)
-			w.memory[ref] = s.Memory
+			// The inventory's word: a snapshot with memory was taken of a running VM.
+			state := types.VirtualMachinePowerStatePoweredOff
+			if s.Memory {
+				state = types.VirtualMachinePowerStatePoweredOn
+			}
+			setSnapshotState(vm, ref, state)
 			if s.Current {
 				r := ref
 				current = &r

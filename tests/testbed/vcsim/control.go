@@ -155,7 +155,7 @@ func (l *launcher) getInventory(w http.ResponseWriter, r *http.Request) {
 	writeJSON(w, http.StatusOK, map[string]interface{}{"vms": vms, "hosts": hosts})
 }
 
-// nodes converts a snapshot tree; called with l.mu held for the memory flags.
+// nodes converts a snapshot tree; a node restores memory when its state is poweredOn.
 func (l *launcher) nodes(tree []types.VirtualMachineSnapshotTree, current *types.ManagedObjectReference, currentName **string) []snapshotNode {
 	out := []snapshotNode{}
 	for _, t := range tree {
@@ -166,7 +166,7 @@ func (l *launcher) nodes(tree []types.VirtualMachineSnapshotTree, current *types
 		out = append(out, snapshotNode{
 			Name:        t.Name,
 			Description: t.Description,
-			Memory:      l.w.memory[t.Snapshot],
+			Memory:      t.State == types.VirtualMachinePowerStatePoweredOn,
 			Children:    l.nodes(t.ChildSnapshotList, current, currentName),
 		})
 	}

@@ -121,11 +121,11 @@ func (l *launcher) pass(w http.ResponseWriter, r *http.Request, body []byte, m *
 		task, hasTask := returnedTask(res.body)
 		switch req := m.Body.(type) {
 		case *types.CreateSnapshot_Task:
-			if hasTask {
-				l.recordMemory(task, req.Memory)
+			if hasTask && !req.Memory {
+				withoutMemory(task)
 			}
 		case *types.RemoveSnapshot_Task:
-			l.forget(removal.after())
+			removal.after()
 		}
 		if guestMethods[m.Name] {
 			l.restoreGuest(target(m.This))
@@ -172,8 +172,9 @@ func refusalFault(name string) types.BaseMethodFault {
 	return nil
 }
 
-// recordMemory notes the memory flag of the snapshot that a CreateSnapshot_Task made.
-func (l *launcher) recordMemory(task types.ManagedObjectReference, memory bool) {
+// withoutMemory records, as vCenter does, that the snapshot that a CreateSnapshot_Task made
+// without memory restores a powered-off VM: the simulator records the VM's power state.
+func withoutMemory(task types.ManagedObjectReference) {
 	t, ok := simulator.Map.Get(task).(*simulator.Task)
 	if !ok {
 		return
@@ -182,18 +183,15 @@ func (l *launcher) recordMemory(task types.ManagedObjectReference, memory bool) 
 	simulator.Map.WithLock(t, func() {
 		snap, ok = t.Info.Result.(types.ManagedObjectReference)
 	})
-	if ok {
-		l.mu.Lock()
-		l.w.memory[snap] = memory
-		l.mu.Unlock()
+	if !ok {
+		return
 	}
-}
-
-func (l *launcher) forget(snapshots []types.ManagedObjectReference) {
-	l.mu.Lock()
-	defer l.mu.Unlock()
-	for _, s := range snapshots {
-		delete(l.w.memory, s)
+	if s, found := simulator.Map.Get(snap).(*simulator.VirtualMachineSnapshot); found {
+		if vm, found := simulator.Map.Get(s.Vm).(*simulator.VirtualMachine); found {
+			simulator.Map.WithLock(vm, func() {
+				setSnapshotState(vm, snap, types.VirtualMachinePowerStatePoweredOff)
+			})
+		}
 	}
 }
 

@@ -16,6 +16,7 @@ import (
 
 	"github.com/vmware/govmomi"
 	"github.com/vmware/govmomi/object"
+	"github.com/vmware/govmomi/simulator"
 	"github.com/vmware/govmomi/view"
 	"github.com/vmware/govmomi/vim25"
 	"github.com/vmware/govmomi/vim25/methods"
@@ -476,27 +477,25 @@ func TestSnapshotsRemovalAndMemory(t *testing.T) {
 	patched := root.ChildSnapshotList[0]
 	all := []types.ManagedObjectReference{root.Snapshot, patched.Snapshot, patched.ChildSnapshotList[0].Snapshot}
 
-	memory := func(refs []types.ManagedObjectReference) map[types.ManagedObjectReference]bool {
-		var objs []types.ObjectSpec
-		for _, r := range refs {
-			objs = append(objs, types.ObjectSpec{Obj: r})
-		}
-		res, err := methods.RetrievePropertiesEx(ctx, c, &types.RetrievePropertiesEx{
-			This: c.ServiceContent.PropertyCollector,
-			SpecSet: []types.PropertyFilterSpec{{ObjectSet: objs,
-				PropSet: []types.PropertySpec{{Type: "VirtualMachineSnapshot", PathSet: []string{"memory"}}}}},
-		})
-		if err != nil {
+	// vCenter records the power state that a revert restores: poweredOn only with memory.
+	states := func() map[types.ManagedObjectReference]types.VirtualMachinePowerState {
+		if err := vm.Properties(ctx, vm.Reference(), []string{"snapshot"}, &mvm); err != nil {
 			t.Fatal(err)
 		}
-		out := map[types.ManagedObjectReference]bool{}
-		for _, o := range res.Returnval.Objects {
-			out[o.Obj] = o.PropSet[0].Val.(bool)
+		out := map[types.ManagedObjectReference]types.VirtualMachinePowerState{}
+		var walk func([]types.VirtualMachineSnapshotTree)
+		walk = func(tree []types.VirtualMachineSnapshotTree) {
+			for _, n := range tree {
+				out[n.Snapshot] = n.State
+				walk(n.ChildSnapshotList)
+			}
 		}
+		walk(mvm.Snapshot.RootSnapshotList)
 		return out
 	}
-	if m := memory(all); !m[all[0]] || m[all[1]] || m[all[2]] || len(m) != 3 {
-		t.Errorf("memory flags %v", m)
+	on, off := types.VirtualMachinePowerStatePoweredOn, types.VirtualMachinePowerStatePoweredOff
+	if s := states(); s[all[0]] != on || s[all[1]] != off || s[all[2]] != off {
+		t.Errorf("snapshot states %v", s)
 	}
 
 	// The current snapshot is the grandchild; removing "patched" with its children moves it to the root.
@@ -513,25 +512,31 @@ func TestSnapshotsRemovalAndMemory(t *testing.T) {
 	if cur := mvm.Snapshot.CurrentSnapshot; cur == nil || *cur != root.Snapshot {
 		t.Errorf("current snapshot %v, want the root %v", cur, root.Snapshot)
 	}
-	if m := memory(all); len(m) != 1 {
-		t.Errorf("removed snapshots still answer: %v", m)
+	for _, r := range all[1:] {
+		if simulator.Map.Get(r) != nil {
+			t.Errorf("removed snapshot %v still exists", r)
+		}
 	}
 
-	// Without a description, with memory: the flag is kept and shows in the dump.
-	task, err := vm.CreateSnapshot(ctx, "mem-snap", "", true, false)
-	if err != nil {
-		t.Fatal(err)
+	// Of the running VM, one without a description and with memory, then one without memory.
+	var made []types.ManagedObjectReference
+	for _, memory := range []bool{true, false} {
+		task, err := vm.CreateSnapshot(ctx, fmt.Sprintf("memory-%t", memory), "", memory, false)
+		if err != nil {
+			t.Fatal(err)
+		}
+		info, err := task.WaitForResult(ctx, nil)
+		if err != nil {
+			t.Fatal(err)
+		}
+		made = append(made, info.Result.(types.ManagedObjectReference))
 	}
-	info, err := task.WaitForResult(ctx, nil)
-	if err != nil {
-		t.Fatal(err)
-	}
-	if m := memory([]types.ManagedObjectReference{info.Result.(types.ManagedObjectReference)}); len(m) != 1 || !m[info.Result.(types.ManagedObjectReference)] {
-		t.Errorf("memory of a new snapshot: %v", m)
+	if s := states(); s[made[0]] != on || s[made[1]] != off {
+		t.Errorf("states of new snapshots: %v", s)
 	}
 	dump := inventoryVM(t, "web-01", "prod")
 	got, _ := json.Marshal(map[string]interface{}{"s": dump["snapshots"], "c": dump["current_snapshot"]})
-	want := `{"c":"mem-snap","s":[{"children":[{"children":[],"description":"","memory":true,"name":"mem-snap"}],"description":"Before patching","memory":true,"name":"base"}]}`
+	want := `{"c":"memory-false","s":[{"children":[{"children":[{"children":[],"description":"","memory":false,"name":"memory-false"}],"description":"","memory":true,"name":"memory-true"}],"description":"Before patching","memory":true,"name":"base"}]}`
 	if string(got) != want {
 		t.Errorf("dump %s\nwant %s", got, want)
 	}

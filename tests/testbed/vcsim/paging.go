@@ -6,7 +6,6 @@ import (
 	"fmt"
 	"net/http"
 
-	"github.com/vmware/govmomi/simulator"
 	"github.com/vmware/govmomi/vim25/soap"
 	"github.com/vmware/govmomi/vim25/types"
 )
@@ -118,29 +117,22 @@ func writeObjects(w http.ResponseWriter, response, token string, objects [][]byt
 }
 
 // serveRetrieve adds what the simulator lacks to RetrievePropertiesEx: maxObjects with
-// paging, and the memory flag of snapshots.
+// paging, and the refusal of a caller without a session.
 func (l *launcher) serveRetrieve(w http.ResponseWriter, r *http.Request, body []byte, req *types.RetrievePropertiesEx) {
-	var objects [][]byte
-	switch {
-	case isMemoryQuery(req):
-		if !loggedIn(l.inner, r) {
-			writeNotAuthenticated(w, req.This)
-			return
-		}
-		objects = l.memoryObjects(req)
-	case req.Options.MaxObjects > 0:
-		res := call(l.inner, r, body)
-		if res.status != http.StatusOK {
-			res.replay(w)
-			return
-		}
-		var err error
-		if objects, err = rawObjects(res.body); err != nil {
-			writeFault(w, "reading the simulator's answer: "+err.Error(), &types.SystemError{})
-			return
-		}
-	default:
-		call(l.inner, r, body).replay(w)
+	res := call(l.inner, r, body)
+	// Without a session the simulator answers with every property missing for want of
+	// authentication; vCenter refuses the call.
+	if res.status == http.StatusOK && bytes.Contains(res.body, []byte("NotAuthenticated")) && !loggedIn(l.inner, r) {
+		writeNotAuthenticated(w, req.This)
+		return
+	}
+	if res.status != http.StatusOK || req.Options.MaxObjects <= 0 {
+		res.replay(w)
+		return
+	}
+	objects, err := rawObjects(res.body)
+	if err != nil {
+		writeFault(w, "reading the simulator's answer: "+err.Error(), &types.SystemError{})
 		return
 	}
 	l.mu.Lock()
@@ -182,43 +174,4 @@ func (l *launcher) serveCancel(w http.ResponseWriter, r *http.Request, req *type
 		return
 	}
 	writeResult(w, &types.CancelRetrievePropertiesExResponse{})
-}
-
-// isMemoryQuery tells a read of the "memory" property of snapshots, which real vCenters do
-// not have and vcsm asks for anyway.
-func isMemoryQuery(req *types.RetrievePropertiesEx) bool {
-	if len(req.SpecSet) == 0 {
-		return false
-	}
-	for _, spec := range req.SpecSet {
-		if len(spec.PropSet) == 0 {
-			return false
-		}
-		for _, ps := range spec.PropSet {
-			if ps.Type != "VirtualMachineSnapshot" || len(ps.PathSet) != 1 || ps.PathSet[0] != "memory" {
-				return false
-			}
-		}
-	}
-	return true
-}
-
-func (l *launcher) memoryObjects(req *types.RetrievePropertiesEx) [][]byte {
-	l.mu.Lock()
-	defer l.mu.Unlock()
-	var objects [][]byte
-	for _, spec := range req.SpecSet {
-		for _, os := range spec.ObjectSet {
-			if os.Obj.Type != "VirtualMachineSnapshot" || simulator.Map.Get(os.Obj) == nil {
-				continue
-			}
-			var o bytes.Buffer
-			o.WriteString(`<objects><obj type="VirtualMachineSnapshot">`)
-			_ = xml.EscapeText(&o, []byte(os.Obj.Value))
-			fmt.Fprintf(&o, `</obj><propSet><name>memory</name><val xsi:type="xsd:boolean">%t</val></propSet></objects>`,
-				l.w.memory[os.Obj])
-			objects = append(objects, o.Bytes())
-		}
-	}
-	return objects
 }

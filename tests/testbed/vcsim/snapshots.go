@@ -33,10 +33,10 @@ func beforeRemoval(snapshot types.ManagedObjectReference) *snapshotRemoval {
 	return rm
 }
 
-// after mends the current snapshot, drops snapshot objects that left the tree and returns them.
-func (rm *snapshotRemoval) after() []types.ManagedObjectReference {
+// after mends the current snapshot and drops snapshot objects that left the tree.
+func (rm *snapshotRemoval) after() {
 	if rm == nil {
-		return nil
+		return
 	}
 	var gone []types.ManagedObjectReference
 	vm := rm.vm
@@ -67,7 +67,29 @@ func (rm *snapshotRemoval) after() []types.ManagedObjectReference {
 			simulator.Map.Remove(r)
 		}
 	}
-	return gone
+}
+
+// setSnapshotState sets the tree node's `state`, the power state that reverting to the
+// snapshot restores: poweredOn only for a snapshot with memory. Called with the VM locked.
+func setSnapshotState(vm *simulator.VirtualMachine, snapshot types.ManagedObjectReference, state types.VirtualMachinePowerState) {
+	if vm.Snapshot == nil {
+		return
+	}
+	if node := nodeInTree(vm.Snapshot.RootSnapshotList, snapshot); node != nil {
+		node.State = state
+	}
+}
+
+func nodeInTree(tree []types.VirtualMachineSnapshotTree, ref types.ManagedObjectReference) *types.VirtualMachineSnapshotTree {
+	for i := range tree {
+		if tree[i].Snapshot == ref {
+			return &tree[i]
+		}
+		if node := nodeInTree(tree[i].ChildSnapshotList, ref); node != nil {
+			return node
+		}
+	}
+	return nil
 }
 
 func parentInTree(tree []types.VirtualMachineSnapshotTree, ref types.ManagedObjectReference, parent *types.ManagedObjectReference) *types.ManagedObjectReference {

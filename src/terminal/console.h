@@ -7,15 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/display_text.h"
+
 namespace terminal {
 
 // Renders a template with its values. Tags become ANSI colours (or vanish when
 // colour is off); values are inserted literally, with control characters escaped.
 std::string render_markup(std::string_view markup, const std::vector<std::string>& values,
                           bool colour);
-
-// Shows C0 controls (but tab), DEL and C1 controls as \xNN; valid UTF-8 passes unchanged.
-std::string escape_controls(std::string_view text);
 
 inline std::string to_text(std::string_view s) { return std::string(s); }
 inline std::string to_text(const char* s) { return std::string(s); }

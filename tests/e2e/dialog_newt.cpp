@@ -101,6 +101,11 @@ const std::vector<Case> cases = {
       "plain"},
      {"?<red>Zürich ✓ 東京</red> & {}", "?<blue>Title</blue>", "?Text {} <b>", "Enter"},
      "ANSWER:x"},
+    // A tab would break the row's frame, a bidi control reverse the name.
+    {"HostileTextShownEscaped",
+     {"radio", "Pick\tone", "Choose:", "x", "tab\there", "y", "rtl\u202eeman\u202c!"},
+     {"?tab\\x09here", "?rtl\\u202eeman\\u202c!", "?Pick\\x09one", "Enter"},
+     "ANSWER:x"},
     {"NoTerminal",
      abc,
      {},

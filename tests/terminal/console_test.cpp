@@ -70,6 +70,12 @@ const std::vector<RenderCase> render_cases = {
      {"Zürich 東京 ✓ 😀 \xc2\xa0"},
      false,
      "Zürich 東京 ✓ 😀 \xc2\xa0"},
+    {"bidirectional controls",
+     "{}",
+     {"\u202eemanresu\u202c \u2066a\u2069 \u2067\u2068\u200e\u200f\u061c\u202a\u202b\u202d"},
+     false,
+     "\\u202eemanresu\\u202c \\u2066a\\u2069 "
+     "\\u2067\\u2068\\u200e\\u200f\\u061c\\u202a\\u202b\\u202d"},
     {"invalid bytes shown as hex",
      "{}",
      {"a\xff\xc3 \xc0\xaf \xed\xa0\x80 \xe2\x82"},

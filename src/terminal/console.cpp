@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "terminal/failure.h"
+#include "terminal/interrupt.h"
+
 namespace terminal {
 namespace {
 
@@ -94,18 +97,29 @@ void Console::plain(std::string_view text) { emit(escape_controls(text)); }
 
 void Console::emit(std::string line) {
   constexpr std::size_t kBlock = 64 * 1024;
-  if (pending_.empty()) {
-    pending_ = std::move(line);
-  } else {
-    pending_ += line;
+  if (reported_ || hang_up_received()) return;
+  if (!closed_) {
+    if (pending_.empty()) {
+      pending_ = std::move(line);
+    } else {
+      pending_ += line;
+    }
+    pending_ += '\n';
+    if (batches_ == 0 || pending_.size() >= kBlock) flush_pending();
   }
-  pending_ += '\n';
-  if (batches_ == 0 || pending_.size() >= kBlock) flush_pending();
+  // Also for a write that failed at the end of a Batch, which must not throw.
+  if (closed_) {
+    reported_ = true;
+    throw OutputClosed();
+  }
 }
 
 void Console::flush_pending() {
-  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-  out_.flush();
+  if (!closed_ && !hang_up_received()) {
+    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    out_.flush();
+    closed_ = !out_;
+  }
   pending_.clear();
 }
 

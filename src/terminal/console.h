@@ -34,6 +34,8 @@ class Console {
   void styled(std::string_view markup, const V&... values) {
     styled_values(markup, {to_text(values)...});
   }
+  // A failed write throws OutputClosed, once; later lines, and every line after SIGHUP,
+  // are dropped.
   void styled_values(std::string_view markup, const std::vector<std::string>& values);
   // A plain line: no markup is interpreted; control characters are escaped.
   void plain(std::string_view text);
@@ -61,6 +63,8 @@ class Console {
   bool colour_;
   int batches_ = 0;
   std::string pending_;
+  bool closed_ = false;    // a write failed
+  bool reported_ = false;  // and OutputClosed was thrown for it
 };
 
 }  // namespace terminal

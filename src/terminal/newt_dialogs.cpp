@@ -147,8 +147,14 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   // Cancel button has the focus.
   newtFormAddHotKey(form, NEWT_KEY_ENTER);
   newtFormSetCurrent(form, middle);
+  // newt goes on waiting for a key when a signal interrupts it: it looks up every tenth of
+  // a second, so that kill -INT, SIGTERM or SIGHUP end the form as Ctrl-C typed in it does.
+  // (Watching a descriptor instead would leak newt's watch list with every form.)
+  newtFormSetTimer(form, 100);
   newtExitStruct exit{};
-  newtFormRun(form, &exit);
+  do {
+    newtFormRun(form, &exit);
+  } while (exit.reason == newtExitStruct::NEWT_EXIT_TIMER && !interrupt_requested());
 
   enum { confirm, cancelled, interrupted, failed } result = confirm;
   switch (exit.reason) {
@@ -169,6 +175,8 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
     default:
       break;
   }
+  // Also when the hang-up of the terminal ended its input first.
+  if (interrupt_requested()) result = interrupted;
   struct Teardown {
     newtComponent form;
     newtGrid grid;
@@ -180,6 +188,7 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   } teardown{form, grid};
   switch (result) {
     case interrupted:
+      clear_interrupt();
       throw Interrupted();
     case failed:
       throw Failure("Cannot read the answer to a dialog: the terminal input ended");

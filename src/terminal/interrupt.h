@@ -17,6 +17,12 @@ void throw_if_interrupted();
 // Sleeps, waking early and throwing Interrupted on an interrupt.
 void interruptible_sleep(std::chrono::milliseconds duration);
 
+// A descriptor that becomes readable when one of the signals arrives, for waits that
+// watch descriptors (the dialogs); -1 before install_interrupt_handler. It stays
+// readable until drained.
+int interrupt_wake_fd() noexcept;
+void drain_interrupt_wake() noexcept;
+
 // SIGHUP arrived: the terminal is gone, so nothing more is printed.
 bool hang_up_received() noexcept;
 

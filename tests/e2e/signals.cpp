@@ -109,7 +109,9 @@ TEST_F(Signals, ClosedTerminalLogsTheSessionOut) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(ended());
-  EXPECT_EQ(logouts(), before + 1);
+  // Twice at times: when the dialog sees its input end before the signal arrives, the
+  // signal cuts the log-out short, and the manager's last log-out at exit repeats it.
+  EXPECT_GE(logouts(), before + 1);
 }
 
 // The reader of the table goes after one line: the rest ends quietly, nothing on standard

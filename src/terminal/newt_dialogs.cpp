@@ -222,8 +222,9 @@ std::vector<std::string> shown_labels(const std::vector<Choice>& choices, int& w
 }  // namespace
 
 // newt does not free a form's list of watched descriptors (8 bytes a dialog): not ours to fix,
-// and not to be reported as our leak by the sanitizer builds.
+// and not to be reported as our leak, nor counted on the screen, by the sanitizer builds.
 extern "C" const char* __lsan_default_suppressions() { return "leak:newtFormWatchFd\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 std::optional<std::string> NewtDialogs::radio_list(const std::string& title,
                                                    const std::string& text,

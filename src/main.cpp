@@ -1,4 +1,6 @@
 // vcsm: snapshots, power and DNS records of a vSphere installation, from the terminal.
+#include <sys/prctl.h>
+
 #include <iostream>
 #include <string>
 #include <variant>
@@ -14,6 +16,9 @@
 #include "terminal/newt_dialogs.h"
 
 int main(int argc, char** argv) {
+  // The Vault token and the vCenter password live in this process's memory: a crash
+  // must not write them to disk in a core dump.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   terminal::install_interrupt_handler();
   app::setup_diagnostic_log(std::cerr);
   app::load_dotenv();

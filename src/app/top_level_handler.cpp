@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "terminal/failure.h"
+#include "terminal/interrupt.h"
 
 namespace app {
 
@@ -18,6 +19,13 @@ std::string demangled_type(const std::exception& e) {
   std::unique_ptr<char, void (*)(void*)> name(
       abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+// After a hang-up the terminal is gone: nothing more is printed, traces neither.
+void trace(std::ostream& out, const std::string& text) {
+  if (terminal::hang_up_received()) return;
+  out << text;
+  out.flush();
 }
 
 }  // namespace
@@ -41,17 +49,19 @@ std::string failure_trace(const std::exception& failure) {
 int run_with_top_level_handler(const std::function<void()>& body, terminal::Console& console,
                                std::ostream& trace_out) {
   try {
-    body();
-  } catch (const terminal::Interrupted&) {
-    console.styled("<yellow>Operation cancelled by user</yellow>");
-  } catch (const std::exception& failure) {
-    console.styled("<red>Error: </red><yellow>{}</yellow>", failure.what());
-    trace_out << failure_trace(failure);
-    trace_out.flush();
-  } catch (...) {
-    console.styled("<red>Error: </red><yellow>{}</yellow>", "unknown failure");
-    trace_out << "Traceback:\n  raised at an unknown place\nunknown failure\n";
-    trace_out.flush();
+    try {
+      body();
+    } catch (const terminal::Interrupted&) {
+      console.styled("<yellow>Operation cancelled by user</yellow>");
+    } catch (const std::exception& failure) {
+      console.styled("<red>Error: </red><yellow>{}</yellow>", failure.what());
+      trace(trace_out, failure_trace(failure));
+    } catch (...) {
+      console.styled("<red>Error: </red><yellow>{}</yellow>", "unknown failure");
+      trace(trace_out, "Traceback:\n  raised at an unknown place\nunknown failure\n");
+    }
+  } catch (const terminal::OutputClosed&) {
+    // Standard output closed just as the outcome was shown: the run ends quietly.
   }
   return 0;
 }

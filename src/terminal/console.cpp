@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "terminal/failure.h"
+#include "terminal/interrupt.h"
+
 namespace terminal {
 namespace {
 
@@ -20,78 +23,7 @@ constexpr std::array<Colour, 5> colours{{{"red", "\x1b[31m"},
                                          {"cyan", "\x1b[36m"}}};
 constexpr std::string_view reset = "\x1b[0m";
 
-void append_hex(std::string& out, unsigned value) {
-  constexpr char digits[] = "0123456789abcdef";
-  out += "\\x";
-  out += digits[(value >> 4) & 0xf];
-  out += digits[value & 0xf];
-}
-
-// Length of the valid UTF-8 sequence at s[i] (2..4) and its code point, or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, unsigned& code) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned lead = byte(i);
-  std::size_t length;
-  unsigned min;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2, code = lead & 0x1f, min = 0x80;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3, code = lead & 0x0f, min = 0x800;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4, code = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned next = byte(i + k);
-    if ((next & 0xc0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3f);
-  }
-  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-  return length;
-}
-
-bool is_printable_ascii(char c) { return (c >= 0x20 && c < 0x7f) || c == '\t'; }
-
-// escape_controls, appending to `out`.
-void append_escaped(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    // Printable ASCII, most of any text, passes in runs.
-    std::size_t run = i;
-    while (run < text.size() && is_printable_ascii(text[run])) ++run;
-    out.append(text.substr(i, run - i));
-    i = run;
-    if (i == text.size()) break;
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {  // a C0 control or DEL
-      append_hex(out, c);
-      ++i;
-      continue;
-    }
-    unsigned code = 0;
-    std::size_t length = utf8_sequence(text, i, code);
-    if (length == 0) {
-      append_hex(out, c);  // not UTF-8: show the byte
-      ++i;
-    } else if (code <= 0x9f) {
-      append_hex(out, code);  // a C1 control such as CSI
-      i += length;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-}
-
 }  // namespace
-
-std::string escape_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  append_escaped(out, text);
-  return out;
-}
 
 std::string render_markup(std::string_view markup, const std::vector<std::string>& values,
                           bool colour) {
@@ -165,18 +97,29 @@ void Console::plain(std::string_view text) { emit(escape_controls(text)); }
 
 void Console::emit(std::string line) {
   constexpr std::size_t kBlock = 64 * 1024;
-  if (pending_.empty()) {
-    pending_ = std::move(line);
-  } else {
-    pending_ += line;
+  if (reported_ || hang_up_received()) return;
+  if (!closed_) {
+    if (pending_.empty()) {
+      pending_ = std::move(line);
+    } else {
+      pending_ += line;
+    }
+    pending_ += '\n';
+    if (batches_ == 0 || pending_.size() >= kBlock) flush_pending();
   }
-  pending_ += '\n';
-  if (batches_ == 0 || pending_.size() >= kBlock) flush_pending();
+  // Also for a write that failed at the end of a Batch, which must not throw.
+  if (closed_) {
+    reported_ = true;
+    throw OutputClosed();
+  }
 }
 
 void Console::flush_pending() {
-  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-  out_.flush();
+  if (!closed_ && !hang_up_received()) {
+    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    out_.flush();
+    closed_ = !out_;
+  }
   pending_.clear();
 }
 

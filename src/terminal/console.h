@@ -7,15 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/display_text.h"
+
 namespace terminal {
 
 // Renders a template with its values. Tags become ANSI colours (or vanish when
 // colour is off); values are inserted literally, with control characters escaped.
 std::string render_markup(std::string_view markup, const std::vector<std::string>& values,
                           bool colour);
-
-// Shows C0 controls (but tab), DEL and C1 controls as \xNN; valid UTF-8 passes unchanged.
-std::string escape_controls(std::string_view text);
 
 inline std::string to_text(std::string_view s) { return std::string(s); }
 inline std::string to_text(const char* s) { return std::string(s); }
@@ -35,6 +34,8 @@ class Console {
   void styled(std::string_view markup, const V&... values) {
     styled_values(markup, {to_text(values)...});
   }
+  // A failed write throws OutputClosed, once; later lines, and every line after SIGHUP,
+  // are dropped.
   void styled_values(std::string_view markup, const std::vector<std::string>& values);
   // A plain line: no markup is interpreted; control characters are escaped.
   void plain(std::string_view text);
@@ -62,6 +63,8 @@ class Console {
   bool colour_;
   int batches_ = 0;
   std::string pending_;
+  bool closed_ = false;    // a write failed
+  bool reported_ = false;  // and OutputClosed was thrown for it
 };
 
 }  // namespace terminal

@@ -20,11 +20,15 @@ class Failure : public std::runtime_error {
   std::source_location where_;
 };
 
-// An interrupt from the keyboard (SIGINT), turned into an exception at the next
-// sleep, transfer, prompt or dialog.
+// An interrupt from the keyboard or a signal to end (SIGINT, SIGTERM, SIGHUP), turned
+// into an exception at the next sleep, transfer, prompt or dialog.
 class Interrupted : public std::exception {
  public:
   const char* what() const noexcept override { return "Interrupted"; }
 };
+
+// Standard output was closed (the reader of a pipe went away): the run ends as on an
+// interrupt, and, as nothing can be shown any more, quietly.
+class OutputClosed : public Interrupted {};
 
 }  // namespace terminal

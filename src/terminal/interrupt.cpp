@@ -1,6 +1,8 @@
 #include "terminal/interrupt.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,21 +15,64 @@
 namespace terminal {
 namespace {
 
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void on_sigint(int) { interrupted.store(true); }
+std::atomic<bool> interrupted{false};
+std::atomic<bool> hung_up{false};
+std::atomic<int> wake_read{-1};
+std::atomic<int> wake_write{-1};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "the pipe is used in a signal handler");
+
+extern "C" void on_signal(int number) {
+  // A hang-up is one event, however often it is signalled: a repeat must not cut short
+  // the log-out that the first one started.
+  if (number == SIGHUP && hung_up.exchange(true)) return;
+  const int saved_errno = errno;
+  interrupted.store(true);
+  if (int fd = wake_write.load(); fd >= 0) {
+    [[maybe_unused]] ssize_t ignored = write(fd, "!", 1);  // a full pipe is awake already
+  }
+  errno = saved_errno;
+}
+
+void open_wake_pipe() {
+  static const bool opened = [] {
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    wake_read.store(fds[0]);
+    wake_write.store(fds[1]);
+    return true;
+  }();
+  (void)opened;
+}
 
 }  // namespace
 
 void install_interrupt_handler() {
+  open_wake_pipe();
   struct sigaction action {};
-  action.sa_handler = on_sigint;
+  action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
+  for (int number : kSignals) sigaddset(&action.sa_mask, number);
   // No SA_RESTART: a blocked read or sleep returns with EINTR and sees the flag.
   action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
+  for (int number : kSignals) sigaction(number, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
+
+int interrupt_wake_fd() noexcept { return wake_read.load(); }
+
+void drain_interrupt_wake() noexcept {
+  char buffer[64];
+  const int fd = wake_read.load();
+  while (fd >= 0 && read(fd, buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool hang_up_received() noexcept { return hung_up.load(); }
 
 bool interrupt_requested() noexcept { return interrupted.load(); }
 
@@ -42,15 +87,15 @@ void throw_if_interrupted() {
 void interruptible_sleep(std::chrono::milliseconds duration) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + duration;
-  // SIGINT stays blocked except inside ppoll, so a signal that arrives between the
+  // The signals stay blocked except inside ppoll, so one that arrives between the
   // check and the wait still ends the wait at once.
   sigset_t block;
   sigset_t previous;
   sigemptyset(&block);
-  sigaddset(&block, SIGINT);
+  for (int number : kSignals) sigaddset(&block, number);
   pthread_sigmask(SIG_BLOCK, &block, &previous);
   sigset_t during = previous;
-  sigdelset(&during, SIGINT);
+  for (int number : kSignals) sigdelset(&during, number);
   struct Restore {
     sigset_t* mask;
     ~Restore() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
@@ -60,7 +105,7 @@ void interruptible_sleep(std::chrono::milliseconds duration) {
     throw_if_interrupted();
     auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return;
-    // In slices: a SIGINT taken by another thread (a resolver thread of libcurl, say)
+    // In slices: a signal taken by another thread (a resolver thread of libcurl, say)
     // does not end this ppoll, but the next slice sees the flag.
     auto ns = std::min<long long>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(), 100'000'000);

@@ -8,12 +8,11 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <functional>
 #include <iostream>
 #include <memory>
 
-#include "terminal/console.h"
+#include "terminal/display_text.h"
 #include "terminal/failure.h"
 #include "terminal/interrupt.h"
 #include "terminal/masked_prompt.h"
@@ -23,27 +22,8 @@ namespace {
 
 constexpr int ctrl_c = 3;
 
-// Columns a UTF-8 text takes on screen.
-int display_width(const std::string& text) {
-  std::mbstate_t state{};
-  int width = 0;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    wchar_t wc;
-    std::size_t n = std::mbrtowc(&wc, p, static_cast<std::size_t>(end - p), &state);
-    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-      state = {};
-      ++width;
-      ++p;
-      continue;
-    }
-    int w = wcwidth(wc);
-    width += w > 0 ? w : 0;
-    p += n;
-  }
-  return width;
-}
+// Columns on screen, as newt's sizes count them.
+int columns(const std::string& shown) { return static_cast<int>(display_width(shown)); }
 
 // Dialog text keeps its line breaks; every other control character is shown escaped.
 std::string shown_text(const std::string& text) {
@@ -51,7 +31,7 @@ std::string shown_text(const std::string& text) {
   std::size_t start = 0;
   for (;;) {
     std::size_t end = text.find('\n', start);
-    out += escape_controls(std::string_view(text).substr(start, end - start));
+    out += escape_all_controls(std::string_view(text).substr(start, end - start));
     if (end == std::string::npos) return out;
     out += '\n';
     start = end + 1;
@@ -117,7 +97,7 @@ struct Layout {
 Layout fit(const Screen& screen, const std::string& title, const std::string& text, int list_rows,
            int list_width) {
   Layout l{};
-  int widest = std::max({40, display_width(escape_controls(title)) + 4, list_width});
+  int widest = std::max({40, columns(escape_all_controls(title)) + 4, list_width});
   l.width = std::clamp(widest, 10, std::max(10, screen.cols() - 8));
   int text_w = 0;
   int text_h = 0;
@@ -156,7 +136,7 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   }
   newtGridSetField(grid, 0, row++, NEWT_GRID_COMPONENT, middle, 0, 0, 0, 1, NEWT_ANCHOR_LEFT, 0);
   newtGridSetField(grid, 0, row, NEWT_GRID_SUBGRID, buttons, 0, 0, 0, 0, 0, NEWT_GRID_FLAG_GROWX);
-  std::string shown_title = escape_controls(title);
+  std::string shown_title = escape_all_controls(title);
   newtGridWrappedWindow(grid, shown_title.data());
 
   newtComponent form = newtForm(nullptr, nullptr, 0);
@@ -167,8 +147,17 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   // Cancel button has the focus.
   newtFormAddHotKey(form, NEWT_KEY_ENTER);
   newtFormSetCurrent(form, middle);
+  // newt goes on waiting for a key when a signal interrupts it: it watches the wake-up
+  // descriptor too, so that kill -INT, SIGTERM or SIGHUP end the form as Ctrl-C typed in it
+  // does. (A timer that looks at the flag instead lost keys typed quickly under load.)
+  if (interrupt_wake_fd() >= 0) newtFormWatchFd(form, interrupt_wake_fd(), NEWT_FD_READ);
   newtExitStruct exit{};
-  newtFormRun(form, &exit);
+  for (;;) {
+    newtFormRun(form, &exit);
+    if (exit.reason != newtExitStruct::NEWT_EXIT_FDREADY) break;
+    drain_interrupt_wake();
+    if (interrupt_requested()) break;  // else a wake-up left over from an earlier signal
+  }
 
   enum { confirm, cancelled, interrupted, failed } result = confirm;
   switch (exit.reason) {
@@ -189,6 +178,8 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
     default:
       break;
   }
+  // Also when the hang-up of the terminal ended its input first.
+  if (interrupt_requested()) result = interrupted;
   struct Teardown {
     newtComponent form;
     newtGrid grid;
@@ -200,6 +191,7 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   } teardown{form, grid};
   switch (result) {
     case interrupted:
+      clear_interrupt();
       throw Interrupted();
     case failed:
       throw Failure("Cannot read the answer to a dialog: the terminal input ended");
@@ -221,13 +213,18 @@ std::vector<std::string> shown_labels(const std::vector<Choice>& choices, int& w
   std::vector<std::string> labels;
   widest = 0;
   for (const auto& c : choices) {
-    labels.push_back(escape_controls(c.label));
-    widest = std::max(widest, display_width(labels.back()));
+    labels.push_back(escape_all_controls(c.label));
+    widest = std::max(widest, columns(labels.back()));
   }
   return labels;
 }
 
 }  // namespace
+
+// newt does not free a form's list of watched descriptors (8 bytes a dialog): not ours to fix,
+// and not to be reported as our leak, nor counted on the screen, by the sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:newtFormWatchFd\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 std::optional<std::string> NewtDialogs::radio_list(const std::string& title,
                                                    const std::string& text,

@@ -1,5 +1,6 @@
 // The newt dialogs driven through dialog_probe in tmux, keys in and screen out.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <map>
 #include <string>
@@ -10,7 +11,8 @@
 namespace {
 
 // A step: "=text" types text, "?text" waits until it shows, "!text" checks that it does
-// not show now; anything else is a tmux key name.
+// not show now, "^INT" sends a signal (INT, TERM, HUP) from outside; anything else is a
+// tmux key name.
 struct Case {
   std::string name;
   std::vector<std::string> args;
@@ -63,6 +65,10 @@ const std::vector<Case> cases = {
     {"CheckboxNothingTicked", abcd, {"?Delta", "Enter"}, "ANSWER:"},
     {"CheckboxEscape", abcd, {"?Delta", "Space", "Escape"}, "CANCELLED"},
     {"CheckboxCtrlC", abcd, {"?Delta", "C-c"}, "INTERRUPTED"},
+    // A signal from outside ends the dialog at once, as Ctrl-C typed in it does.
+    {"RadioSigint", abc, {"?Charlie", "^INT"}, "INTERRUPTED"},
+    {"CheckboxSigterm", abcd, {"?Delta", "^TERM"}, "INTERRUPTED"},
+    {"TextSighup", {"text", "Name", "Enter a name:"}, {"?Enter a name:", "^HUP"}, "INTERRUPTED"},
     {"TextEditDefault",
      {"text", "Snapshot Name", "Enter snapshot name:", "Snap-1"},
      {"?Snap-1", "BSpace", "=2 b", "?Snap-2 b", "Enter"},
@@ -101,6 +107,11 @@ const std::vector<Case> cases = {
       "plain"},
      {"?<red>Zürich ✓ 東京</red> & {}", "?<blue>Title</blue>", "?Text {} <b>", "Enter"},
      "ANSWER:x"},
+    // A tab would break the row's frame, a bidi control reverse the name.
+    {"HostileTextShownEscaped",
+     {"radio", "Pick\tone", "Choose:", "x", "tab\there", "y", "rtl\u202eeman\u202c!"},
+     {"?tab\\x09here", "?rtl\\u202eeman\\u202c!", "?Pick\\x09one", "Enter"},
+     "ANSWER:x"},
     {"NoTerminal",
      abc,
      {},
@@ -134,6 +145,10 @@ TEST_P(NewtDialog, AnswersAsDriven) {
       session.type(step.substr(1));
     } else if (step[0] == '?') {
       session.wait_for(step.substr(1));
+    } else if (step[0] == '^') {
+      const std::map<std::string, int> signals = {
+          {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+      ASSERT_EQ(kill(session.command_pid(), signals.at(step.substr(1))), 0);
     } else if (step[0] == '!' && step.size() > 1) {
       EXPECT_EQ(session.screen().find(step.substr(1)), std::string::npos)
           << step.substr(1) << " is shown:\n"

@@ -42,6 +42,10 @@ class Bed {
   // tall and wide so that a whole run stays on screen without wrapping, and the working
   // directory holds no .env.
   std::unique_ptr<tmux::Session> run(const std::vector<std::string>& args) const {
+    return std::make_unique<tmux::Session>(options(args));
+  }
+  // The same terminal's settings, for a test to change before it starts.
+  tmux::Options options(const std::vector<std::string>& args) const {
     tmux::Options options;
     options.argv = {VCSM_BINARY};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
@@ -53,7 +57,7 @@ class Bed {
     options.cwd = testbed::certs().dir;
     options.width = 160;
     options.height = 100;
-    return std::make_unique<tmux::Session>(options);
+    return options;
   }
 
   // No secret of the bed shows anywhere on the screen.

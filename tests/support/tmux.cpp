@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -218,6 +220,34 @@ std::string Session::wait_for(const std::string& text, std::chrono::milliseconds
 std::string Session::wait_gone(const std::string& text, std::chrono::milliseconds timeout) const {
   return poll_screen(*this, timeout, "\"" + text + "\" to go",
                      [&](const std::string& s) { return s.find(text) == std::string::npos; });
+}
+
+std::string Session::pane(const std::string& format) const {
+  std::string out = tmux({"display-message", "-p", "-t", target_, format});
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+int Session::command_pid(std::chrono::milliseconds timeout) const {
+  // The pane's shell runs the command as its child (env replaces itself with it).
+  const int shell = std::stoi(pane("#{pane_pid}"));
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // pid (comm) state ppid ...: the name may hold blanks and parentheses.
+      std::istringstream rest(line.substr(line.rfind(')') + 1));
+      std::string state;
+      int ppid = 0;
+      if (rest >> state >> ppid && ppid == shell) return std::stoi(entry.path().filename());
+    }
+    if (Clock::now() >= deadline) {
+      throw Timeout("timed out waiting for the command to start; the screen:\n" + screen());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::optional<int> Session::exit_status() const {

@@ -59,6 +59,10 @@ class Session {
   int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
   // The exit status if the command has ended.
   std::optional<int> exit_status() const;
+  // The command's process id, for signals; waits until it has started.
+  int command_pid(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // A tmux format about the pane, e.g. "#{alternate_on}", "#{cursor_flag}", "#{pane_tty}".
+  std::string pane(const std::string& format) const;
 
  private:
   std::string tmux(const std::vector<std::string>& args, bool check = true) const;

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "terminal/failure.h"
+
 namespace {
 
 struct RenderCase {
@@ -70,6 +72,12 @@ const std::vector<RenderCase> render_cases = {
      {"Zürich 東京 ✓ 😀 \xc2\xa0"},
      false,
      "Zürich 東京 ✓ 😀 \xc2\xa0"},
+    {"bidirectional controls",
+     "{}",
+     {"\u202eemanresu\u202c \u2066a\u2069 \u2067\u2068\u200e\u200f\u061c\u202a\u202b\u202d"},
+     false,
+     "\\u202eemanresu\\u202c \\u2066a\\u2069 "
+     "\\u2067\\u2068\\u200e\\u200f\\u061c\\u202a\\u202b\\u202d"},
     {"invalid bytes shown as hex",
      "{}",
      {"a\xff\xc3 \xc0\xaf \xed\xa0\x80 \xe2\x82"},
@@ -146,6 +154,38 @@ TEST(Console, BatchWritesBlocksWholeAndInOrder) {
   console.plain("after");
   EXPECT_EQ(buf.syncs, before + 1);
   EXPECT_EQ(buf.str(), expected + "after\n");
+}
+
+// Writes nothing, as standard output once the reader of a pipe has gone.
+class ClosedBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// A closed output ends the run once (OutputClosed is an interrupt); the lines of the
+// way out, such as the log-out's, are then dropped instead of ending it again.
+TEST(Console, ClosedOutputEndsTheRunOnceThenStaysQuiet) {
+  ClosedBuf buf;
+  std::ostream out(&buf);
+  terminal::Console console(out, /*colour=*/false);
+  EXPECT_THROW(console.styled("<cyan>{}</cyan>", "row"), terminal::OutputClosed);
+  EXPECT_NO_THROW(console.styled("<green>Disconnected from vCenter</green>"));
+  EXPECT_NO_THROW(console.plain("Operation cancelled by user"));
+}
+
+// A batch that finds the output closed as it ends cannot throw from its destructor:
+// the next line does.
+TEST(Console, ClosedOutputAtTheEndOfABatchEndsTheRunAtTheNextLine) {
+  ClosedBuf buf;
+  std::ostream out(&buf);
+  terminal::Console console(out, /*colour=*/false);
+  {
+    terminal::Console::Batch batch(console);
+    EXPECT_NO_THROW(console.plain("a row of the table"));
+  }
+  EXPECT_THROW(console.plain("the separator"), terminal::Interrupted);
+  EXPECT_NO_THROW(console.plain("after"));
 }
 
 }  // namespace

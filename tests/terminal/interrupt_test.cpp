@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "terminal/failure.h"
@@ -33,13 +35,17 @@ TEST(Interrupt, PendingInterruptEndsSleepAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
 }
 
-TEST(Interrupt, SigintWakesSleep) {
+// Ctrl-C's SIGINT and the SIGTERM of a shutdown or `kill` end a wait alike. SIGHUP is
+// tested end to end: it also silences the output for the rest of the process.
+class EndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, WakesSleep) {
   terminal::install_interrupt_handler();
   terminal::clear_interrupt();
   // The signal goes to the process, as Ctrl-C does; another thread may take it.
   std::thread sender([] {
     std::this_thread::sleep_for(100ms);
-    kill(getpid(), SIGINT);
+    kill(getpid(), GetParam());
   });
   auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(terminal::interruptible_sleep(1h), terminal::Interrupted);
@@ -47,5 +53,10 @@ TEST(Interrupt, SigintWakesSleep) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
   EXPECT_FALSE(terminal::interrupt_requested());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 }  // namespace

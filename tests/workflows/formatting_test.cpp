@@ -86,6 +86,9 @@ TEST(DialogText, FillsPlaceholdersLiterallyInOrder) {
   EXPECT_EQ(workflows::fill("Restore {} VM(s) to snapshot '{}'?", {"3", "a{}<b>&"}),
             "Restore 3 VM(s) to snapshot 'a{}<b>&'?");
   EXPECT_EQ(workflows::fill("no placeholders", {"x"}), "no placeholders");
+  // A hostile name neither splits the question nor reorders it.
+  EXPECT_EQ(workflows::fill("Restore {} VM(s) to snapshot '{}'?", {"2", "a\nb\tc\u202ed"}),
+            "Restore 2 VM(s) to snapshot 'a\\x0ab\\x09c\\u202ed'?");
 }
 
 std::string table_line(const vcenter::VmInfo& vm) {
@@ -96,7 +99,7 @@ std::string table_line(const vcenter::VmInfo& vm) {
   return out.str();
 }
 
-TEST(VmTable, RowsPadByCharactersShowNaAndCutOnlyTheGuestOs) {
+TEST(VmTable, RowsPadToShownColumnsShowNaAndCutOnlyTheGuestOs) {
   const struct {
     vcenter::VmInfo vm;
     const char* line;
@@ -118,6 +121,16 @@ TEST(VmTable, RowsPadByCharactersShowNaAndCutOnlyTheGuestOs) {
       // Multi-byte names take the same columns as ASCII ones.
       {{"Ünïcødé-vm", "poweredOn", {}, "Unknown", "Ωmega Lïnux Édition Ultra"},
        "  Ünïcødé-vm            poweredOn        N/A                   Ωmega Lïnux Édition \n"},
+      // Columns count as the terminal shows them: wide characters take two, a
+      // combining accent none, and an escaped control its escape.
+      {{"東京-vm", "poweredOn", {}, "Unknown", "Other"},
+       "  東京-vm               poweredOn        N/A                   Other\n"},
+      {{"cafe\u0301-vm", "poweredOn", {}, "Unknown", "Other"},
+       "  cafe\u0301-vm               poweredOn        N/A                   Other\n"},
+      {{"a\x1b[1mb", "poweredOn", {}, "Unknown", "Other"},
+       "  a\\x1b[1mb             poweredOn        N/A                   Other\n"},
+      {{"x\u202ey", "poweredOn", {}, "Unknown", "Other"},
+       "  x\\u202ey              poweredOn        N/A                   Other\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(table_line(c.vm), c.line) << c.vm.name;
 }

@@ -1,0 +1,161 @@
+#include "terminal/display_text.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cwchar>
+
+namespace terminal {
+namespace {
+
+void append_hex(std::string& out, std::string_view prefix, unsigned value, int digits) {
+  constexpr char hex[] = "0123456789abcdef";
+  out += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += hex[(value >> shift) & 0xf];
+}
+
+// Length of the valid UTF-8 sequence at s[i] (2..4) and its code point, or 0.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, unsigned& code) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned lead = byte(i);
+  std::size_t length;
+  unsigned min;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2, code = lead & 0x1f, min = 0x80;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3, code = lead & 0x0f, min = 0x800;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4, code = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    unsigned next = byte(i + k);
+    if ((next & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3f);
+  }
+  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return length;
+}
+
+// Marks that reorder the rest of a line on terminals that apply the bidirectional
+// algorithm: a name could show reversed, or as another name.
+bool is_bidi_control(unsigned code) {
+  return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+bool passes(char c, bool keep_tab) { return (c >= 0x20 && c < 0x7f) || (keep_tab && c == '\t'); }
+
+void append_shown(std::string& out, std::string_view text, bool keep_tab) {
+  for (std::size_t i = 0; i < text.size();) {
+    // Printable ASCII, most of any text, passes in runs.
+    std::size_t run = i;
+    while (run < text.size() && passes(text[run], keep_tab)) ++run;
+    out.append(text.substr(i, run - i));
+    i = run;
+    if (i == text.size()) break;
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {  // a C0 control or DEL
+      append_hex(out, "\\x", c, 2);
+      ++i;
+      continue;
+    }
+    unsigned code = 0;
+    std::size_t length = utf8_sequence(text, i, code);
+    if (length == 0) {
+      append_hex(out, "\\x", c, 2);  // not UTF-8: show the byte
+      ++i;
+    } else if (code <= 0x9f) {
+      append_hex(out, "\\x", code, 2);  // a C1 control such as CSI
+      i += length;
+    } else if (is_bidi_control(code)) {
+      append_hex(out, "\\u", code, 4);
+      i += length;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+}
+
+std::string shown(std::string_view text, bool keep_tab) {
+  std::string out;
+  out.reserve(text.size());
+  append_shown(out, text, keep_tab);
+  return out;
+}
+
+// Columns of one character by the C library's Unicode tables, whatever the process's
+// own locale is; 1 where they have no answer.
+class Columns {
+ public:
+  Columns() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
+  Columns(const Columns&) = delete;
+  Columns& operator=(const Columns&) = delete;
+  ~Columns() {
+    if (utf8_ != locale_t{}) freelocale(utf8_);
+  }
+  // Switches this thread to the table for the lifetime of a Scope.
+  class Scope {
+   public:
+    explicit Scope(const Columns& columns)
+        : active_(columns.utf8_ != locale_t{}),
+          previous_(active_ ? uselocale(columns.utf8_) : locale_t{}) {}
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() {
+      if (active_) uselocale(previous_);
+    }
+    int of(unsigned code) const {
+      int w = active_ ? wcwidth(static_cast<wchar_t>(code)) : 1;
+      return w < 0 ? 1 : w;
+    }
+
+   private:
+    bool active_;
+    locale_t previous_;
+  };
+
+ private:
+  locale_t utf8_;
+};
+
+bool all_printable_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return passes(c, false); });
+}
+
+}  // namespace
+
+std::string escape_controls(std::string_view text) { return shown(text, true); }
+
+void append_escaped(std::string& out, std::string_view text) { append_shown(out, text, true); }
+
+std::string escape_all_controls(std::string_view text) { return shown(text, false); }
+
+std::size_t display_width(std::string_view text) {
+  if (all_printable_ascii(text)) return text.size();
+  static const Columns columns;
+  Columns::Scope scope(columns);
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned code = 0;
+    std::size_t length = utf8_sequence(text, i, code);
+    if (length == 0) {
+      ++width;  // ASCII, or a byte that is not UTF-8
+      ++i;
+      continue;
+    }
+    width += static_cast<std::size_t>(scope.of(code));
+    i += length;
+  }
+  return width;
+}
+
+std::size_t shown_width(std::string_view text) {
+  if (all_printable_ascii(text)) return text.size();
+  return display_width(escape_controls(text));
+}
+
+}  // namespace terminal

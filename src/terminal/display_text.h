@@ -1,0 +1,27 @@
+#pragma once
+// How outside text (names from vCenter, Pi-hole, failure texts) is shown on a terminal:
+// every control character that could move the cursor, break a frame or reorder the line
+// is shown escaped, and widths are counted in terminal columns.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+// Shows C0 controls (but tab), DEL and C1 controls as \xNN, and the bidirectional
+// controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) as \uNNNN; bytes
+// that are not UTF-8 as \xNN. Everything else passes unchanged.
+std::string escape_controls(std::string_view text);
+// escape_controls, appended to `out`.
+void append_escaped(std::string& out, std::string_view text);
+// The same, tabs and line breaks included: for labels, titles and values in dialogs,
+// where a tab breaks the frame and a line break splits the text.
+std::string escape_all_controls(std::string_view text);
+
+// Terminal columns of UTF-8 text as it is shown: wide (East Asian) characters take two,
+// combining marks none, and a byte that is not UTF-8 one.
+std::size_t display_width(std::string_view shown);
+// Columns that `text` takes once escape_controls has shown it.
+std::size_t shown_width(std::string_view text);
+
+}  // namespace terminal

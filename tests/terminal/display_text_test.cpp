@@ -1,0 +1,35 @@
+#include "terminal/display_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Columns as a terminal lays the text out, whatever the process's locale.
+TEST(DisplayText, WidthCountsTerminalColumns) {
+  const struct {
+    const char* text;
+    std::size_t columns;
+  } cases[] = {
+      {"plain ascii", 11},
+      {"Zürich", 6},
+      {"東京", 4},
+      {"😀", 2},
+      {"cafe\u0301", 4},  // a combining accent takes no column
+      {"a\xff"
+       "b",
+       3},  // a byte that is not UTF-8 takes one
+  };
+  for (const auto& c : cases) EXPECT_EQ(terminal::display_width(c.text), c.columns) << c.text;
+  // What is escaped counts as shown.
+  EXPECT_EQ(terminal::shown_width("a\x01"
+                                  "b\u202e"),
+            12u);
+}
+
+// In dialogs a tab or line break would break a frame or split a text: escaped too.
+TEST(DisplayText, DialogEscapingCoversTabsAndLineBreaks) {
+  EXPECT_EQ(terminal::escape_controls("a\tb\nc"), "a\tb\\x0ac");
+  EXPECT_EQ(terminal::escape_all_controls("a\tb\nc\u2067d"), "a\\x09b\\x0ac\\u2067d");
+}
+
+}  // namespace

@@ -80,7 +80,7 @@ std::string describe_status(int status) {
   return "ended";
 }
 
-// The certificate directory, removed when the test process ends (not in forked children).
+// The process's scratch directory, removed when the test process ends (not in forked children).
 struct CertDir {
   Certs certs;
   pid_t owner = getpid();
@@ -104,14 +104,7 @@ void sweep_stale_cert_dirs() {
   }
 }
 
-CertDir make_cert_dir() {
-  sweep_stale_cert_dirs();
-  CertDir made;
-  std::string dir = temp_root() + "/vcsm-certs-" + std::to_string(getpid()) + "-XXXXXX";
-  if (!mkdtemp(dir.data()))
-    throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
-  made.certs = {dir, dir + "/ca.pem", dir + "/server.pem", dir + "/server-key.pem"};
-
+void run_make_certs(const std::string& dir) {
   int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   int log = anonymous_file();
   pid_t pid = spawn({VCSM_SOURCE_DIR "/tests/testbed/make-certs", dir}, null_in, log, log);
@@ -123,6 +116,29 @@ CertDir make_cert_dir() {
   close(null_in);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("make-certs " + describe_status(status) + ": " + tail(output));
+}
+
+// Under ctest the CA comes from the run's fixture (VCSM_TEST_CA names its directory), made
+// once for all test processes; run by hand, a process makes its own.
+CertDir make_cert_dir() {
+  sweep_stale_cert_dirs();
+  CertDir made;
+  std::string dir = temp_root() + "/vcsm-certs-" + std::to_string(getpid()) + "-XXXXXX";
+  if (!mkdtemp(dir.data()))
+    throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+  made.certs.dir = dir;
+  const char* shared = std::getenv("VCSM_TEST_CA");
+  std::string ca_dir = shared && *shared ? shared : dir;
+  made.certs.ca_file = ca_dir + "/ca.pem";
+  made.certs.cert_file = ca_dir + "/server.pem";
+  made.certs.key_file = ca_dir + "/server-key.pem";
+  if (ca_dir == dir) {
+    run_make_certs(dir);
+  } else {
+    for (const std::string& file : {made.certs.ca_file, made.certs.cert_file, made.certs.key_file})
+      if (!std::filesystem::exists(file))
+        throw std::runtime_error("the test CA's fixture left no " + file);
+  }
   return made;
 }
 

@@ -16,10 +16,10 @@
 
 namespace testbed {
 
-// The test CA and a server certificate for 127.0.0.1, ::1 and localhost, made once per
-// test process in a temporary directory (removed at exit).
+// The test CA and a server certificate for 127.0.0.1, ::1 and localhost: under ctest the
+// run's one CA, otherwise made once per test process in `dir`.
 struct Certs {
-  std::string dir;
+  std::string dir;        // a temporary directory of this process (removed at exit)
   std::string ca_file;    // PEM of the CA: SSL_CERT_FILE / VAULT_CACERT for clients
   std::string cert_file;  // server certificate
   std::string key_file;   // server key

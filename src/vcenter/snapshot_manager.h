@@ -28,6 +28,7 @@ namespace vcenter {
 std::string endpoint_url(const std::string& host, int port);
 
 struct ManagerSettings {
+  // The longest a task wait lasts before the task's state is read again (whole seconds).
   std::chrono::milliseconds task_poll_interval{1000};
   terminal::Console* console = nullptr;  // standard output when null
 };

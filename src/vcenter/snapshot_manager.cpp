@@ -8,7 +8,6 @@
 #include <typeinfo>
 
 #include "net/http_client.h"
-#include "terminal/interrupt.h"
 #include "vcenter/vm_info.h"
 #include "vcenter/vm_list_builder.h"
 #include "vsphere/property_reader.h"

@@ -122,6 +122,7 @@ struct OnTerminal {
   } buffer;
   std::ostream out{&buffer};
   terminal::Console console{out, /*colour=*/false, /*transient=*/true};
+  const int trust = setenv("SSL_CERT_FILE", testbed::certs().ca_file.c_str(), 1);
   vcenter::VCenterSnapshotManager manager;
   explicit OnTerminal(const testbed::Vcsim& vcsim)
       : manager(vcsim.host(), vcsim.username(), vcsim.password(), nullptr, 443,

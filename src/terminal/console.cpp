@@ -152,8 +152,10 @@ std::string render_markup(std::string_view markup, const std::vector<std::string
 }
 
 Console& Console::standard() {
-  const bool terminal = isatty(STDOUT_FILENO) == 1;
-  static Console console(std::cout, terminal && std::getenv("NO_COLOR") == nullptr, terminal);
+  static Console console = [] {
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    return Console(std::cout, terminal && std::getenv("NO_COLOR") == nullptr, terminal);
+  }();
   return console;
 }
 

@@ -44,8 +44,9 @@ class ListFilter {
   void home() { move(-static_cast<long>(visible_.size())); }
   void end() { move(static_cast<long>(visible_.size())); }
 
-  // Ticks or unticks the entry under the cursor.
+  // Ticks or unticks the entry under the cursor, or entry `index`.
   void toggle();
+  void toggle_entry(std::size_t index) { ticked_[index] = !ticked_[index]; }
   bool ticked(std::size_t index) const { return ticked_[index]; }
   // Every ticked value, visible or not, in list order.
   std::vector<std::string> ticked_values() const;

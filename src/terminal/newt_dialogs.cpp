@@ -157,8 +157,8 @@ struct OwnKeys {
 // One window with text, the middle and Ok/Cancel. Esc cancels; Ctrl-C throws Interrupted;
 // Enter on a list or entry that ends the form confirms, as Ok does. Keys of `own` end the
 // run as Ending::key, for the caller to handle, and leave the window open for the next
-// run: opening a window discards what was typed ahead. On confirmation `read_answer` runs
-// while the components still live.
+// run: opening a window discards what was typed ahead. On confirmation and on those keys
+// `read_answer` runs while the components still live.
 Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
                   const std::function<void()>& read_answer, const OwnKeys& own = {}) {
   newtComponent ok = nullptr;
@@ -252,7 +252,7 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
       return ending;
     case key:
       ending.kind = Ending::key;
-      return ending;
+      break;
     case confirm:
       break;
   }
@@ -276,11 +276,15 @@ enum class ListKind { radio, checkbox };
 // The keys a list dialog handles itself: moves, Backspace, Space in a checkbox list, and
 // every printable character and UTF-8 byte, which go to the filter. A typed blank is
 // never part of the filter: Space keeps its meaning of ticking.
-std::vector<int> list_keys(ListKind kind) {
-  std::vector<int> keys = {NEWT_KEY_UP,    NEWT_KEY_DOWN, NEWT_KEY_PGUP,
-                           NEWT_KEY_PGDN,  NEWT_KEY_HOME, NEWT_KEY_END,
-                           NEWT_KEY_BKSPC, 0x7f,          0x08};
-  if (kind == ListKind::checkbox) keys.push_back(' ');
+// While every entry in sight fits the window, newt's own list moves and ticks, exactly as
+// without a filter, and only the typing keys are taken.
+std::vector<int> list_keys(ListKind kind, bool moves) {
+  std::vector<int> keys = {NEWT_KEY_BKSPC, 0x7f, 0x08};
+  if (moves) {
+    keys.insert(keys.end(), {NEWT_KEY_UP, NEWT_KEY_DOWN, NEWT_KEY_PGUP, NEWT_KEY_PGDN,
+                             NEWT_KEY_HOME, NEWT_KEY_END});
+    if (kind == ListKind::checkbox) keys.push_back(' ');
+  }
   for (int c = 0x21; c < 0x7f; ++c) keys.push_back(c);
   for (int c = 0x80; c < 0x100; ++c) keys.push_back(c);
   return keys;
@@ -347,9 +351,12 @@ std::optional<ListFilter> run_list(const std::string& title, const std::string& 
   const Layout layout =
       fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + extra);
   ListFilter filter(choices, layout.list_height);
-  OwnKeys own{list_keys(kind)};
+  const std::vector<int> typing = list_keys(kind, false);
+  const std::vector<int> all_keys = list_keys(kind, true);
+  OwnKeys own;
   for (;;) {
     const bool scrolls = filter.visible().size() > static_cast<std::size_t>(layout.list_height);
+    own.keys = scrolls ? all_keys : typing;
     const int list_width = layout.width - (scrolls ? 2 : 0);
     newtComponent list = nullptr;
     const std::size_t rows = filter.rows_shown();
@@ -395,8 +402,21 @@ std::optional<ListFilter> run_list(const std::string& title, const std::string& 
     }
     Ending ending;
     try {
-      ending = run_dialog(
-          title, layout, middle, [] {}, own);
+      // Where newt's own list left the cursor and the ticks, for the next frame.
+      auto read_back = [&] {
+        const void* current = kind == ListKind::radio ? newtListboxGetCurrent(list)
+                                                      : newtCheckboxTreeGetCurrent(list);
+        for (std::size_t row = 0; row < rows; ++row) {
+          const Choice* choice = &choices[entry(row)];
+          if (choice == current)
+            filter.move(static_cast<long>(filter.top() + row) - static_cast<long>(filter.cursor()));
+          if (kind == ListKind::checkbox) {
+            const bool ticked = newtCheckboxTreeGetEntryValue(list, choice) == '*';
+            if (ticked != filter.ticked(entry(row))) filter.toggle_entry(entry(row));
+          }
+        }
+      };
+      ending = run_dialog(title, layout, middle, read_back, own);
     } catch (...) {
       if (filtering) newtPopHelpLine();
       throw;

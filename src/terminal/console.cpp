@@ -84,8 +84,10 @@ std::string render_markup(std::string_view markup, const std::vector<std::string
 }
 
 Console& Console::standard() {
-  static Console console(std::cout,
-                         isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr);
+  static Console console = [] {
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    return Console(std::cout, terminal && std::getenv("NO_COLOR") == nullptr, terminal);
+  }();
   return console;
 }
 
@@ -94,6 +96,22 @@ void Console::styled_values(std::string_view markup, const std::vector<std::stri
 }
 
 void Console::plain(std::string_view text) { emit(escape_controls(text)); }
+
+void Console::progress_values(std::string_view markup, const std::vector<std::string>& values) {
+  if (!transient_) return;
+  flush_pending();
+  // Back to the line's start, the new text, the rest of the old one cleared.
+  std::string line = "\r" + render_markup(markup, values, colour_) + "\x1b[K";
+  out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+  out_.flush();
+  progress_shown_ = true;
+}
+
+void Console::clear_progress() {
+  if (!progress_shown_) return;
+  progress_shown_ = false;
+  out_ << "\r\x1b[K" << std::flush;
+}
 
 void Console::emit(std::string line) {
   constexpr std::size_t kBlock = 64 * 1024;

@@ -26,7 +26,9 @@ std::string to_text(T n) {
 
 class Console {
  public:
-  Console(std::ostream& out, bool colour) : out_(out), colour_(colour) {}
+  // `transient`: the output is a terminal, where a line can be overwritten in place.
+  Console(std::ostream& out, bool colour, bool transient = false)
+      : out_(out), colour_(colour), transient_(transient) {}
   // Standard output, coloured when it is a terminal and NO_COLOR is unset.
   static Console& standard();
 
@@ -40,6 +42,16 @@ class Console {
   // A plain line: no markup is interpreted; control characters are escaped.
   void plain(std::string_view text);
   bool colour() const { return colour_; }
+
+  // A line that shows a state while it lasts (a task's progress): written over in place by
+  // the next progress() and erased by clear_progress(). Only on a terminal; elsewhere
+  // nothing is written, so piped output holds only the lasting lines.
+  template <typename... V>
+  void progress(std::string_view markup, const V&... values) {
+    progress_values(markup, {to_text(values)...});
+  }
+  void progress_values(std::string_view markup, const std::vector<std::string>& values);
+  void clear_progress();
 
   // While a Batch lives, lines are written in blocks of about 64 KB instead of one write
   // each, and the rest when it ends: a table of tens of thousands of rows costs a few
@@ -61,6 +73,8 @@ class Console {
 
   std::ostream& out_;
   bool colour_;
+  bool transient_;
+  bool progress_shown_ = false;
   int batches_ = 0;
   std::string pending_;
   bool closed_ = false;    // a write failed

@@ -15,6 +15,7 @@
 #include "terminal/display_text.h"
 #include "terminal/failure.h"
 #include "terminal/interrupt.h"
+#include "terminal/list_filter.h"
 #include "terminal/masked_prompt.h"
 
 namespace terminal {
@@ -83,8 +84,6 @@ class Screen {
   int rows_ = 24;
 };
 
-enum class Outcome { confirmed, cancelled };
-
 struct Layout {
   int width;         // of the text and the list
   int text_height;   // rows of text shown (scrolls when cut)
@@ -112,11 +111,36 @@ Layout fit(const Screen& screen, const std::string& title, const std::string& te
   return l;
 }
 
-// One window with text, the middle component and Ok/Cancel. Esc cancels; Ctrl-C
-// throws Interrupted; Enter on a list or entry that ends the form confirms, as Ok does.
-// On confirmation `read_answer` runs while the components still live.
-Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent middle,
-                   const std::function<void()>& read_answer) {
+// How a run of the form ended: confirmed, cancelled, or one of the caller's own keys,
+// with the place that had the focus.
+struct Ending {
+  enum Kind { confirmed, cancelled, key } kind = confirmed;
+  int key_code = 0;
+  enum Focus { middle, ok, cancel } focus = middle;
+};
+
+// The middle of a dialog: the component that takes the focus at open, and what the grid
+// holds (that component, or a subgrid around it).
+struct Middle {
+  newtComponent focus;
+  newtGrid subgrid = nullptr;
+};
+
+// What the caller's own keys need: the keys, where the focus goes, and whether the window
+// of the previous run is still open.
+struct OwnKeys {
+  std::vector<int> keys;
+  Ending::Focus focus = Ending::middle;
+  bool window_open = false;
+};
+
+// One window with text, the middle and Ok/Cancel. Esc cancels; Ctrl-C throws Interrupted;
+// Enter on a list or entry that ends the form confirms, as Ok does. Keys of `own` end the
+// run as Ending::key, for the caller to handle, and leave the window open for the next
+// run: opening a window discards what was typed ahead. On confirmation and on those keys
+// `read_answer` runs while the components still live.
+Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
+                  const std::function<void()>& read_answer, const OwnKeys& own = {}) {
   newtComponent ok = nullptr;
   newtComponent cancel = nullptr;
   newtGrid buttons =
@@ -134,10 +158,20 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   if (textbox != nullptr) {
     newtGridSetField(grid, 0, row++, NEWT_GRID_COMPONENT, textbox, 0, 0, 0, 1, NEWT_ANCHOR_LEFT, 0);
   }
-  newtGridSetField(grid, 0, row++, NEWT_GRID_COMPONENT, middle, 0, 0, 0, 1, NEWT_ANCHOR_LEFT, 0);
+  if (middle.subgrid != nullptr) {
+    newtGridSetField(grid, 0, row++, NEWT_GRID_SUBGRID, middle.subgrid, 0, 0, 0, 1,
+                     NEWT_ANCHOR_LEFT, 0);
+  } else {
+    newtGridSetField(grid, 0, row++, NEWT_GRID_COMPONENT, middle.focus, 0, 0, 0, 1,
+                     NEWT_ANCHOR_LEFT, 0);
+  }
   newtGridSetField(grid, 0, row, NEWT_GRID_SUBGRID, buttons, 0, 0, 0, 0, 0, NEWT_GRID_FLAG_GROWX);
-  std::string shown_title = escape_all_controls(title);
-  newtGridWrappedWindow(grid, shown_title.data());
+  if (own.window_open) {
+    newtGridPlace(grid, 1, 1);  // where newtGridWrappedWindow put it in the same window
+  } else {
+    std::string shown_title = escape_all_controls(title);
+    newtGridWrappedWindow(grid, shown_title.data());
+  }
 
   newtComponent form = newtForm(nullptr, nullptr, 0);
   newtGridAddComponentsToForm(grid, form, 1);
@@ -146,7 +180,10 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   // Enter confirms from the list too (a checkbox list would tick instead), unless the
   // Cancel button has the focus.
   newtFormAddHotKey(form, NEWT_KEY_ENTER);
-  newtFormSetCurrent(form, middle);
+  for (int key : own.keys) newtFormAddHotKey(form, key);
+  newtFormSetCurrent(form, own.focus == Ending::ok       ? ok
+                           : own.focus == Ending::cancel ? cancel
+                                                         : middle.focus);
   // newt goes on waiting for a key when a signal interrupts it: it watches the wake-up
   // descriptor too, so that kill -INT, SIGTERM or SIGHUP end the form as Ctrl-C typed in it
   // does. (A timer that looks at the flag instead lost keys typed quickly under load.)
@@ -159,14 +196,20 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
     if (interrupt_requested()) break;  // else a wake-up left over from an earlier signal
   }
 
-  enum { confirm, cancelled, interrupted, failed } result = confirm;
+  Ending ending;
+  newtComponent current = newtFormGetCurrent(form);
+  ending.focus = current == ok ? Ending::ok : current == cancel ? Ending::cancel : Ending::middle;
+  enum { confirm, cancelled, interrupted, failed, key } result = confirm;
   switch (exit.reason) {
     case newtExitStruct::NEWT_EXIT_HOTKEY:
       if (exit.u.key == ctrl_c) {
         result = interrupted;
       } else if (exit.u.key == NEWT_KEY_ESCAPE ||
-                 (exit.u.key == NEWT_KEY_ENTER && newtFormGetCurrent(form) == cancel)) {
+                 (exit.u.key == NEWT_KEY_ENTER && current == cancel)) {
         result = cancelled;
+      } else if (std::find(own.keys.begin(), own.keys.end(), exit.u.key) != own.keys.end()) {
+        result = key;
+        ending.key_code = exit.u.key;
       }
       break;  // F12 confirms, as in whiptail
     case newtExitStruct::NEWT_EXIT_COMPONENT:
@@ -183,12 +226,13 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
   struct Teardown {
     newtComponent form;
     newtGrid grid;
+    bool keep_window;
     ~Teardown() {
       newtFormDestroy(form);
       newtGridFree(grid, 1);
-      newtPopWindowNoRefresh();
+      if (!keep_window) newtPopWindowNoRefresh();
     }
-  } teardown{form, grid};
+  } teardown{form, grid, result == key};
   switch (result) {
     case interrupted:
       clear_interrupt();
@@ -196,27 +240,195 @@ Outcome run_dialog(const std::string& title, const Layout& layout, newtComponent
     case failed:
       throw Failure("Cannot read the answer to a dialog: the terminal input ended");
     case cancelled:
-      return Outcome::cancelled;
+      ending.kind = Ending::cancelled;
+      return ending;
+    case key:
+      ending.kind = Ending::key;
+      break;
     case confirm:
       break;
   }
   read_answer();
-  return Outcome::confirmed;
-}
-
-// A scroll bar only when the list does not fit.
-int scroll_flag(const Layout& layout, const std::vector<Choice>& choices) {
-  return static_cast<int>(choices.size()) > layout.list_height ? NEWT_FLAG_SCROLL : 0;
+  return ending;
 }
 
 std::vector<std::string> shown_labels(const std::vector<Choice>& choices, int& widest) {
   std::vector<std::string> labels;
+  labels.reserve(choices.size());
   widest = 0;
   for (const auto& c : choices) {
     labels.push_back(escape_all_controls(c.label));
     widest = std::max(widest, columns(labels.back()));
   }
   return labels;
+}
+
+enum class ListKind { radio, checkbox };
+
+// The keys a list dialog handles itself: moves, Backspace, Space in a checkbox list, and
+// every printable character and UTF-8 byte, which go to the filter. A typed blank is
+// never part of the filter: Space keeps its meaning of ticking.
+// While every entry in sight fits the window, newt's own list moves and ticks, exactly as
+// without a filter, and only the typing keys are taken.
+std::vector<int> list_keys(ListKind kind, bool moves) {
+  std::vector<int> keys = {NEWT_KEY_BKSPC, 0x7f, 0x08};
+  if (moves) {
+    keys.insert(keys.end(), {NEWT_KEY_UP, NEWT_KEY_DOWN, NEWT_KEY_PGUP, NEWT_KEY_PGDN,
+                             NEWT_KEY_HOME, NEWT_KEY_END});
+    if (kind == ListKind::checkbox) keys.push_back(' ');
+  }
+  for (int c = 0x21; c < 0x7f; ++c) keys.push_back(c);
+  for (int c = 0x80; c < 0x100; ++c) keys.push_back(c);
+  return keys;
+}
+
+// What a key of list_keys() does. The list takes the moves while it has the focus; on a
+// button, Up and Down move the focus as newt would and Space presses the button.
+// Typing filters wherever the focus is. Returns the ending to act on, if any.
+std::optional<Ending::Kind> handle_list_key(ListFilter& filter, ListKind kind, std::size_t page,
+                                            Ending& at) {
+  const int key = at.key_code;
+  const bool on_list = at.focus == Ending::middle;
+  switch (key) {
+    case NEWT_KEY_UP:
+      if (on_list) filter.move(-1);
+      if (!on_list) at.focus = at.focus == Ending::cancel ? Ending::ok : Ending::middle;
+      return std::nullopt;
+    case NEWT_KEY_DOWN:
+      if (on_list) filter.move(1);
+      if (!on_list) at.focus = at.focus == Ending::ok ? Ending::cancel : Ending::middle;
+      return std::nullopt;
+    case NEWT_KEY_PGUP:
+      if (on_list) filter.page_up(kind == ListKind::radio ? page - 1 : page);
+      return std::nullopt;
+    case NEWT_KEY_PGDN:
+      if (on_list) filter.page_down(page);
+      return std::nullopt;
+    case NEWT_KEY_HOME:
+      if (on_list) filter.home();
+      return std::nullopt;
+    case NEWT_KEY_END:
+      if (on_list) filter.end();
+      return std::nullopt;
+    case NEWT_KEY_BKSPC:
+    case 0x7f:
+    case 0x08:
+      filter.erase();
+      return std::nullopt;
+    case ' ':
+      if (at.focus == Ending::ok) return Ending::confirmed;
+      if (at.focus == Ending::cancel) return Ending::cancelled;
+      if (kind == ListKind::checkbox) {
+        filter.toggle();
+        filter.move(1);
+      }
+      return std::nullopt;
+    default:
+      filter.type(std::string(1, static_cast<char>(key)));
+      return std::nullopt;
+  }
+}
+
+// A radio or checkbox list that filters as the user types (see list_filter.h). newt is
+// given only the rows in sight, with a scroll bar of ours for the whole list, so that a
+// list of tens of thousands of entries opens and answers at once; the window is built
+// afresh after every key that the dialog handles itself. Nothing on cancel.
+std::optional<ListFilter> run_list(const std::string& title, const std::string& text,
+                                   const std::vector<Choice>& choices, ListKind kind) {
+  Screen screen;
+  int widest = 0;
+  const std::vector<std::string> labels = shown_labels(choices, widest);
+  // Room for the scroll bar, and for "[ ] " before each label of a checkbox list.
+  const int extra = kind == ListKind::checkbox ? 6 : 2;
+  const Layout layout =
+      fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + extra);
+  ListFilter filter(choices, layout.list_height);
+  const std::vector<int> typing = list_keys(kind, false);
+  const std::vector<int> all_keys = list_keys(kind, true);
+  OwnKeys own;
+  for (;;) {
+    const bool scrolls = filter.visible().size() > static_cast<std::size_t>(layout.list_height);
+    own.keys = scrolls ? all_keys : typing;
+    const int list_width = layout.width - (scrolls ? 2 : 0);
+    newtComponent list = nullptr;
+    const std::size_t rows = filter.rows_shown();
+    auto entry = [&](std::size_t row) { return filter.visible()[filter.top() + row]; };
+    if (kind == ListKind::radio) {
+      list = newtListbox(-1, -1, layout.list_height, NEWT_FLAG_RETURNEXIT);
+      for (std::size_t row = 0; row < rows; ++row) {
+        newtListboxAppendEntry(list, labels[entry(row)].c_str(), &choices[entry(row)]);
+      }
+      newtListboxSetWidth(list, list_width);
+      if (rows > 0) newtListboxSetCurrent(list, static_cast<int>(filter.cursor() - filter.top()));
+    } else {
+      list = newtCheckboxTree(-1, -1, layout.list_height, 0);
+      for (std::size_t row = 0; row < rows; ++row) {
+        const void* data = &choices[entry(row)];
+        newtCheckboxTreeAddItem(list, labels[entry(row)].c_str(), data, 0, NEWT_ARG_APPEND,
+                                NEWT_ARG_LAST);
+        newtCheckboxTreeSetEntryValue(list, data, filter.ticked(entry(row)) ? '*' : ' ');
+      }
+      newtCheckboxTreeSetWidth(list, list_width);
+      if (rows > 0) {
+        newtCheckboxTreeSetCurrent(
+            list, const_cast<Choice*>(&choices[entry(filter.cursor() - filter.top())]));
+      }
+    }
+    Middle middle{list};
+    if (scrolls) {
+      newtComponent bar = newtVerticalScrollbar(-1, -1, layout.list_height, NEWT_COLORSET_LISTBOX,
+                                                NEWT_COLORSET_ACTLISTBOX);
+      newtScrollbarSet(bar, static_cast<int>(filter.cursor()) + 1,
+                       static_cast<int>(filter.visible().size()));
+      middle.subgrid = newtCreateGrid(2, 1);
+      newtGridSetField(middle.subgrid, 0, 0, NEWT_GRID_COMPONENT, list, 0, 0, 0, 0,
+                       NEWT_ANCHOR_LEFT, 0);
+      newtGridSetField(middle.subgrid, 1, 0, NEWT_GRID_COMPONENT, bar, 1, 0, 0, 0, 0, 0);
+    }
+    const bool filtering = !filter.text().empty();
+    if (filtering) {
+      std::string line = "Filter: " + escape_controls(filter.text()) + "  (" +
+                         std::to_string(filter.visible().size()) + " of " +
+                         std::to_string(choices.size()) + ")";
+      newtPushHelpLine(line.c_str());
+    }
+    Ending ending;
+    try {
+      // Where newt's own list left the cursor and the ticks, for the next frame.
+      auto read_back = [&] {
+        const void* current = kind == ListKind::radio ? newtListboxGetCurrent(list)
+                                                      : newtCheckboxTreeGetCurrent(list);
+        for (std::size_t row = 0; row < rows; ++row) {
+          const Choice* choice = &choices[entry(row)];
+          if (choice == current)
+            filter.move(static_cast<long>(filter.top() + row) - static_cast<long>(filter.cursor()));
+          if (kind == ListKind::checkbox) {
+            const bool ticked = newtCheckboxTreeGetEntryValue(list, choice) == '*';
+            if (ticked != filter.ticked(entry(row))) filter.toggle_entry(entry(row));
+          }
+        }
+      };
+      ending = run_dialog(title, layout, middle, read_back, own);
+    } catch (...) {
+      if (filtering) newtPopHelpLine();
+      throw;
+    }
+    if (filtering) newtPopHelpLine();
+    std::optional<Ending::Kind> decided = ending.kind;
+    if (ending.kind == Ending::key) {
+      decided = handle_list_key(filter, kind, static_cast<std::size_t>(layout.list_height), ending);
+    }
+    own.focus = ending.focus;
+    own.window_open = ending.kind == Ending::key;
+    if (!decided) continue;
+    // A radio list with nothing in sight has nothing to confirm.
+    const bool nothing_to_pick = kind == ListKind::radio && filter.current() == nullptr;
+    if (*decided == Ending::confirmed && nothing_to_pick && !choices.empty()) continue;
+    // A key that confirms or cancels (Space on a button) leaves the window to close here.
+    if (own.window_open) newtPopWindowNoRefresh();
+    if (*decided == Ending::cancelled) return std::nullopt;
+    return filter;
+  }
 }
 
 }  // namespace
@@ -229,49 +441,16 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 std::optional<std::string> NewtDialogs::radio_list(const std::string& title,
                                                    const std::string& text,
                                                    const std::vector<Choice>& choices) {
-  Screen screen;
-  int widest = 0;
-  auto labels = shown_labels(choices, widest);
-  // Room for the scroll bar.
-  Layout layout =
-      fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + 2);
-  newtComponent list =
-      newtListbox(-1, -1, layout.list_height, NEWT_FLAG_RETURNEXIT | scroll_flag(layout, choices));
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    newtListboxAppendEntry(list, labels[i].c_str(), &choices[i]);
-  }
-  newtListboxSetWidth(list, layout.width);
-  std::optional<std::string> answer;
-  Outcome outcome = run_dialog(title, layout, list, [&] {
-    const void* current = newtListboxGetCurrent(list);
-    if (current != nullptr) answer = static_cast<const Choice*>(current)->value;
-  });
-  if (outcome == Outcome::cancelled || choices.empty()) return std::nullopt;
-  return answer;
+  std::optional<ListFilter> answer = run_list(title, text, choices, ListKind::radio);
+  if (!answer || answer->current() == nullptr) return std::nullopt;
+  return answer->current()->value;
 }
 
 std::optional<std::vector<std::string>> NewtDialogs::checkbox_list(
     const std::string& title, const std::string& text, const std::vector<Choice>& choices) {
-  Screen screen;
-  int widest = 0;
-  auto labels = shown_labels(choices, widest);
-  // "[ ] " before each label, the scroll bar after.
-  Layout layout =
-      fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + 6);
-  newtComponent tree = newtCheckboxTree(-1, -1, layout.list_height, scroll_flag(layout, choices));
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    newtCheckboxTreeAddItem(tree, labels[i].c_str(), &choices[i], 0, NEWT_ARG_APPEND,
-                            NEWT_ARG_LAST);
-  }
-  newtCheckboxTreeSetWidth(tree, layout.width);
-  std::vector<std::string> ticked;
-  Outcome outcome = run_dialog(title, layout, tree, [&] {
-    for (const auto& choice : choices) {
-      if (newtCheckboxTreeGetEntryValue(tree, &choice) == '*') ticked.push_back(choice.value);
-    }
-  });
-  if (outcome == Outcome::cancelled) return std::nullopt;
-  return ticked;
+  std::optional<ListFilter> answer = run_list(title, text, choices, ListKind::checkbox);
+  if (!answer) return std::nullopt;
+  return answer->ticked_values();
 }
 
 std::optional<std::string> NewtDialogs::text_input(const std::string& title,
@@ -284,11 +463,11 @@ std::optional<std::string> NewtDialogs::text_input(const std::string& title,
   newtComponent entry =
       newtEntry(-1, -1, default_text.value_or("").c_str(), layout.width, nullptr, flags);
   std::string answer;
-  Outcome outcome = run_dialog(title, layout, entry, [&] {
+  Ending ending = run_dialog(title, layout, {entry}, [&] {
     const char* value = newtEntryGetValue(entry);
     answer = value != nullptr ? value : "";
   });
-  if (outcome == Outcome::cancelled) return std::nullopt;
+  if (ending.kind == Ending::cancelled) return std::nullopt;
   return answer;
 }
 

@@ -8,12 +8,12 @@
 #include <typeinfo>
 
 #include "net/http_client.h"
-#include "terminal/interrupt.h"
 #include "vcenter/vm_info.h"
 #include "vcenter/vm_list_builder.h"
 #include "vsphere/property_reader.h"
 #include "vsphere/soap_client.h"
 #include "vsphere/task.h"
+#include "vsphere/task_wait.h"
 
 namespace vcenter {
 namespace {
@@ -257,12 +257,19 @@ std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
 
 void VCenterSnapshotManager::_wait_for_task(const vsphere::MoRef& task,
                                             const std::string& operation_name) {
-  vsphere::TaskInfo info = vsphere::read_task(soap(), content_, task);
-  while (info.state != "success" && info.state != "error") {
-    terminal::interruptible_sleep(settings_.task_poll_interval);
-    info = vsphere::read_task(soap(), content_, task);
+  // WaitForUpdatesEx waits in whole seconds, and 0 would mean not at all.
+  const auto interval = std::chrono::ceil<std::chrono::seconds>(settings_.task_poll_interval);
+  const int max_wait = std::max<int>(1, static_cast<int>(interval.count()));
+  {
+    struct Erase {
+      terminal::Console& console;
+      ~Erase() { console.clear_progress(); }
+    } erase{console()};
+    vsphere::wait_for_task_end(soap(), content_, task, max_wait, [&](const vsphere::TaskInfo& at) {
+      if (at.progress) console().progress("<blue>{}: {}%</blue>", operation_name, *at.progress);
+    });
   }
-  info = vsphere::read_task(soap(), content_, task);
+  const vsphere::TaskInfo info = vsphere::read_task(soap(), content_, task);
   if (info.state == "error") {
     console().styled("<red>Error during {}: </red><yellow>{}</yellow>", operation_name, info.error);
   } else {

@@ -38,6 +38,7 @@ inline net::PeerOptions peer_options() {
 }
 
 struct ManagerSettings {
+  // The longest a task wait lasts before the task's state is read again (whole seconds).
   std::chrono::milliseconds task_poll_interval{1000};
   terminal::Console* console = nullptr;  // standard output when null
   net::PeerOptions http = peer_options();

@@ -19,17 +19,6 @@ std::optional<std::string> token_ahead(std::string_view raw) {
   return std::string(token);
 }
 
-namespace {
-
-// The <val> of one returned property, or an empty node when it is unset: unset ones come
-// either not at all or, from some servers, as an empty or nil <val>.
-pugi::xml_node value_of(pugi::xml_node prop) {
-  pugi::xml_node val = prop.child("val");
-  if (!val || std::strcmp(val.attribute("xsi:nil").value(), "true") == 0) return {};
-  // Text may be the element's own value (see Reply) or a node of its own.
-  return val.first_child() || *val.value() ? val : pugi::xml_node();
-}
-
 void write_property_spec(pugi::xml_node spec, const std::string& type,
                          const std::vector<std::string>& paths) {
   spec.append_child("type").text().set(type.c_str());
@@ -40,6 +29,17 @@ void write_property_spec(pugi::xml_node spec, const std::string& type,
 void write_ref(pugi::xml_node node, const MoRef& ref) {
   node.append_attribute("type").set_value(ref.type.c_str());
   node.text().set(ref.value.c_str());
+}
+
+namespace {
+
+// The <val> of one returned property, or an empty node when it is unset: unset ones come
+// either not at all or, from some servers, as an empty or nil <val>.
+pugi::xml_node value_of(pugi::xml_node prop) {
+  pugi::xml_node val = prop.child("val");
+  if (!val || std::strcmp(val.attribute("xsi:nil").value(), "true") == 0) return {};
+  // Text may be the element's own value (see Reply) or a node of its own.
+  return val.first_child() || *val.value() ? val : pugi::xml_node();
 }
 
 enum class Paging { on_demand, ahead };

@@ -2,10 +2,9 @@
 // Batched property retrieval: every object of a type through one container view, read
 // with RetrievePropertiesEx and paged with ContinueRetrievePropertiesEx, so that round
 // trips do not grow with the inventory.
-#include <pugixml.hpp>
-
 #include <functional>
 #include <optional>
+#include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +78,12 @@ void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const 
 // when there is none or the text is in a form this does not read; the parse has the last
 // word either way.
 std::optional<std::string> token_ahead(std::string_view raw);
+
+// The parts of a PropertyFilterSpec that every read writes: a PropertySpec for `paths` of
+// `type`, and a reference element.
+void write_property_spec(pugi::xml_node spec, const std::string& type,
+                         const std::vector<std::string>& paths);
+void write_ref(pugi::xml_node node, const MoRef& ref);
 
 // Visits the given objects (all of one type) with `paths`, in one request.
 void retrieve_objects(SoapClient& soap, const ServiceContent& content,

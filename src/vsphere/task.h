@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "vsphere/moref.h"
@@ -8,8 +9,9 @@
 namespace vsphere {
 
 struct TaskInfo {
-  std::string state;  // "queued", "running", "success" or "error"
-  std::string error;  // the text of info.error when state is "error"
+  std::string state;            // "queued", "running", "success" or "error"
+  std::string error;            // the text of info.error when state is "error"
+  std::optional<int> progress;  // info.progress, a percentage, while vCenter knows one
 };
 
 // Reads info.state and info.error of a task afresh.

@@ -56,6 +56,17 @@ const std::vector<Case> cases = {
     {"RadioCancelButton", abc, {"?Charlie", "Down", "Tab", "Tab", "Enter"}, "CANCELLED"},
     {"RadioEscape", abc, {"?Charlie", "Escape"}, "CANCELLED"},
     {"RadioCtrlC", abc, {"?Charlie", "C-c"}, "INTERRUPTED"},
+    // A typed blank is no part of the filter (Space ticks in a checkbox list).
+    {"RadioFilterPicks",
+     abc,
+     {"?Charlie", "=c H", "?Filter: cH  (1 of 3)", "!Alpha", "Enter"},
+     "ANSWER:c"},
+    // Nothing in sight: Enter waits for a choice.
+    {"RadioFilterMatchingNothing",
+     abc,
+     {"?Charlie", "=zz", "?(0 of 3)", "!Alpha", "Enter", "?(0 of 3)", "BSpace", "BSpace", "?Alpha",
+      "Down", "Enter"},
+     "ANSWER:b"},
     // Ticked c before a: the answer still comes in list order.
     {"CheckboxTickTwo",
      abcd,
@@ -63,6 +74,18 @@ const std::vector<Case> cases = {
       "Tab", "Enter"},
      "ANSWER:a|c"},
     {"CheckboxNothingTicked", abcd, {"?Delta", "Enter"}, "ANSWER:"},
+    // Typing narrows (case-insensitive), Backspace widens, ticks stay with their entries
+    // and come back in list order whether shown or not.
+    {"CheckboxFilterKeepsTicks",
+     abcd,
+     {"?Delta", "=R", "?Filter: R  (2 of 4)", "!Alpha", "!Delta", "Space", "?[*] Bravo", "BSpace",
+      "?Alpha", "!Filter:", "=d", "?Filter: d  (1 of 4)", "!Bravo", "Space", "?[*] Delta", "BSpace",
+      "?[*] Bravo", "Enter"},
+     "ANSWER:b|d"},
+    {"CheckboxFilterHidesATickedEntry",
+     abcd,
+     {"?Delta", "Space", "?[*] Alpha", "=lie", "?Filter: lie", "!Alpha", "Space", "Enter"},
+     "ANSWER:a|c"},
     {"CheckboxEscape", abcd, {"?Delta", "Space", "Escape"}, "CANCELLED"},
     {"CheckboxCtrlC", abcd, {"?Delta", "C-c"}, "INTERRUPTED"},
     // A signal from outside ends the dialog at once, as Ctrl-C typed in it does.

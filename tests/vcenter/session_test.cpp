@@ -5,6 +5,8 @@
 
 #include "session_fixture.h"
 #include "support/silent_peer.h"
+#include "terminal/failure.h"
+#include "terminal/interrupt.h"
 #include "vsphere/soap_client.h"
 
 namespace {
@@ -104,38 +106,119 @@ TEST_F(SessionTest, AFailedConnectPrintsItsLineAndLeavesNothingToClose) {
   }
 }
 
-// Starts a power-on task on app-01 (powering it off first when needed) and returns it.
-vsphere::MoRef start_task(vcenter::VCenterSnapshotManager& manager, const char* method) {
+// Starts a snapshot task on app-01, which succeeds whatever the VM's state.
+vsphere::MoRef snapshot_task(vcenter::VCenterSnapshotManager& manager) {
   auto vm = manager.get_vm_by_name("app-01");
   EXPECT_TRUE(vm);
-  return vsphere::read_ref(manager.soap().call(method, vm->ref).returnval());
+  return vsphere::read_ref(
+      manager.soap()
+          .call("CreateSnapshot_Task", vm->ref,
+                {vsphere::Arg::text("name", "s"), vsphere::Arg::boolean("memory", false),
+                 vsphere::Arg::boolean("quiesce", false)})
+          .returnval());
 }
 
-TEST_F(SessionTest, WaitingForATaskPrintsItsOutcome) {
+// A manager whose console stands for a terminal, where the progress line shows; the
+// stream may react to what is written (an interrupt at the first progress line, say).
+struct OnTerminal {
+  struct Buffer : std::stringbuf {
+    std::function<void(const std::string&)> on_write = [](const std::string&) {};
+    int sync() override {
+      on_write(str());
+      return 0;
+    }
+  } buffer;
+  std::ostream out{&buffer};
+  terminal::Console console{out, /*colour=*/false, /*transient=*/true};
+  const int trust = setenv("SSL_CERT_FILE", testbed::certs().ca_file.c_str(), 1);
+  vcenter::VCenterSnapshotManager manager;
+  explicit OnTerminal(const testbed::Vcsim& vcsim)
+      : manager(vcsim.host(), vcsim.username(), vcsim.password(), nullptr, 443,
+                {std::chrono::milliseconds(10), &console}) {
+    EXPECT_TRUE(manager.connect());
+    buffer.str("");
+  }
+};
+
+TEST_F(SessionTest, WaitingForATaskPrintsItsOutcomeAndDestroysItsFilter) {
   Connected c(*vcsim_);
   ASSERT_TRUE(c.manager->connect());
   c.take();
+  int filters = calls(*vcsim_, "CreateFilter");
+  int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
 
-  // Ended at the first read: that read and the final one, no more.
-  vsphere::MoRef task = start_task(*c.manager, "PowerOnVM_Task");
+  // Ended at the first answer: one wait call, then the final read.
+  vsphere::MoRef task = snapshot_task(*c.manager);
+  int waits = calls(*vcsim_, "WaitForUpdatesEx");
   int reads = calls(*vcsim_, "RetrievePropertiesEx");
-  c.manager->_wait_for_task(task, "Starting VM");
-  EXPECT_EQ(c.take(), "Starting VM completed successfully\n");
-  EXPECT_EQ(calls(*vcsim_, "RetrievePropertiesEx"), reads + 2);
+  c.manager->_wait_for_task(task, "Creating snapshot");
+  EXPECT_EQ(c.take(), "Creating snapshot completed successfully\n");
+  EXPECT_EQ(calls(*vcsim_, "WaitForUpdatesEx"), waits + 1);
+  EXPECT_EQ(calls(*vcsim_, "RetrievePropertiesEx"), reads + 1);
 
-  vcsim_->fail_next_task("PowerOffVM_Task", "app-01", "VM 'app-01' is <locked>");
-  task = start_task(*c.manager, "PowerOffVM_Task");
-  c.manager->_wait_for_task(task, "Powering off VM");
-  EXPECT_EQ(c.take(), "Error during Powering off VM: VM 'app-01' is <locked>\n");
+  vcsim_->fail_next_task("CreateSnapshot_Task", "app-01", "VM 'app-01' is <locked>");
+  task = snapshot_task(*c.manager);
+  c.manager->_wait_for_task(task, "Creating snapshot");
+  EXPECT_EQ(c.take(), "Error during Creating snapshot: VM 'app-01' is <locked>\n");
 
-  // A task that runs for a while is read every poll interval until it ends.
-  vcsim_->set_task_delay_ms(300);
-  task = start_task(*c.manager, "PowerOffVM_Task");
-  reads = calls(*vcsim_, "RetrievePropertiesEx");
-  c.manager->_wait_for_task(task, "Powering off VM");
+  // A task that runs for a while: waited on until it ends; piped output shows no progress.
+  vcsim_->set_task_delay_ms(600);
+  task = snapshot_task(*c.manager);
+  waits = calls(*vcsim_, "WaitForUpdatesEx");
+  c.manager->_wait_for_task(task, "Creating snapshot");
   vcsim_->set_task_delay_ms(0);
-  EXPECT_EQ(c.take(), "Powering off VM completed successfully\n");
-  EXPECT_GT(calls(*vcsim_, "RetrievePropertiesEx"), reads + 3);
+  EXPECT_EQ(c.take(), "Creating snapshot completed successfully\n");
+  EXPECT_GT(calls(*vcsim_, "WaitForUpdatesEx"), waits + 1);
+
+  EXPECT_EQ(calls(*vcsim_, "CreateFilter"), filters + 3);
+  EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 3);
+}
+
+TEST_F(SessionTest, OnATerminalTheProgressShowsAndIsErasedBeforeTheOutcome) {
+  OnTerminal t(*vcsim_);
+  vcsim_->set_task_delay_ms(800);
+  vsphere::MoRef task = snapshot_task(t.manager);
+  t.manager._wait_for_task(task, "Creating snapshot");
+  vcsim_->set_task_delay_ms(0);
+  // Each state overwrites the last (the simulator starts at 0 %, and is at 50 % half-way);
+  // the outcome line starts on an erased line.
+  EXPECT_EQ(t.buffer.str(),
+            "\rCreating snapshot: 0%\x1b[K\rCreating snapshot: 50%\x1b[K\r\x1b[K"
+            "Creating snapshot completed successfully\n");
+}
+
+TEST_F(SessionTest, AnInterruptedWaitDestroysItsFilterAndErasesTheProgress) {
+  OnTerminal t(*vcsim_);
+  bool pressed = false;
+  t.buffer.on_write = [&](const std::string& text) {
+    if (!pressed && text.find('%') != std::string::npos) {
+      pressed = true;
+      terminal::request_interrupt();  // Ctrl-C while the progress line shows
+    }
+  };
+  int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
+  vcsim_->set_task_delay_ms(800);
+  vsphere::MoRef task = snapshot_task(t.manager);
+  EXPECT_THROW(t.manager._wait_for_task(task, "Creating snapshot"), terminal::Interrupted);
+  vcsim_->set_task_delay_ms(0);
+  t.buffer.on_write = [](const std::string&) {};
+  EXPECT_FALSE(terminal::interrupt_requested());
+  EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 1);
+  EXPECT_EQ(t.buffer.str(), "\rCreating snapshot: 0%\x1b[K\r\x1b[K");
+}
+
+TEST_F(SessionTest, AFailedWaitGoesToTheCallerAndLeavesNoFilterBehind) {
+  Connected c(*vcsim_);
+  ASSERT_TRUE(c.manager->connect());
+  c.take();
+  int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
+  EXPECT_THROW(c.manager->_wait_for_task({"Task", "task-999999"}, "Creating snapshot"),
+               vsphere::Fault);
+  EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 1);
+  EXPECT_EQ(c.take(), "");
+  // A filter left behind would make every later wait of the session fail the same way.
+  c.manager->_wait_for_task(snapshot_task(*c.manager), "Creating snapshot");
+  EXPECT_EQ(c.take(), "Creating snapshot completed successfully\n");
 }
 
 TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated) {

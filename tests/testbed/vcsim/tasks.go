@@ -45,7 +45,8 @@ func (l *launcher) hostTask(method string, host *hostEntry) types.ManagedObjectR
 	return task.Run()
 }
 
-// hold makes a finished task read "running" for the task delay, then shows its end state.
+// hold makes a finished task read "running" for the task delay, at 50 % progress for its
+// second half, then shows its end state.
 func (l *launcher) hold(ref types.ManagedObjectReference) {
 	d := l.taskDelay()
 	if d <= 0 {
@@ -73,6 +74,11 @@ func (l *launcher) hold(ref types.ManagedObjectReference) {
 			{Name: "info.result", Val: nil},
 			{Name: "info.error", Val: nil},
 			{Name: "info.completeTime", Val: nil},
+		})
+	})
+	time.AfterFunc(d/2, func() {
+		simulator.Map.WithLock(task, func() {
+			simulator.Map.Update(task, []types.PropertyChange{{Name: "info.progress", Val: int32(50)}})
 		})
 	})
 	time.AfterFunc(d, func() {

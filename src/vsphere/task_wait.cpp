@@ -1,0 +1,110 @@
+#include "vsphere/task_wait.h"
+
+#include <utility>
+
+#include "terminal/failure.h"
+#include "vsphere/property_reader.h"
+
+namespace vsphere {
+namespace {
+
+const std::vector<std::string> kPaths = {"info.state", "info.progress", "info.error"};
+
+terminal::Failure unreadable(const MoRef& task, const std::string& why) {
+  return terminal::Failure("Cannot read the state of task '" + to_text(task) + "': " + why);
+}
+
+// A filter on one task, destroyed by its destructor (or earlier by destroy(), which lets
+// failures through).
+class TaskFilter {
+ public:
+  TaskFilter(SoapClient& soap, const ServiceContent& content, const MoRef& task)
+      : soap_(soap), collector_(content.property_collector) {
+    auto spec = [&](pugi::xml_node node) {
+      write_property_spec(node.append_child("propSet"), task.type, kPaths);
+      write_ref(node.append_child("objectSet").append_child("obj"), task);
+    };
+    ref_ = read_ref(soap.call("CreateFilter", collector_,
+                              {Arg::xml("spec", spec), Arg::boolean("partialUpdates", false)})
+                        .returnval());
+    if (ref_.empty()) throw terminal::Failure("vCenter returned no property filter");
+  }
+  ~TaskFilter() {
+    if (ref_.empty()) return;
+    try {
+      destroy();
+    } catch (...) {
+      // Unwinding already, or a broken connection: the filter dies with the session.
+    }
+  }
+  TaskFilter(const TaskFilter&) = delete;
+  TaskFilter& operator=(const TaskFilter&) = delete;
+
+  void destroy() {
+    MoRef ref = std::exchange(ref_, {});
+    soap_.call("DestroyPropertyFilter", ref);
+  }
+
+ private:
+  SoapClient& soap_;
+  MoRef collector_;
+  MoRef ref_;
+};
+
+}  // namespace
+
+void TaskWatch::apply(pugi::xml_node update_set) {
+  for (pugi::xml_node filter : update_set.children("filterSet")) {
+    for (pugi::xml_node object : filter.children("objectSet")) {
+      if (read_ref(object.child("obj")) != task_) continue;
+      if (std::string_view(object.child_value("kind")) == "leave") {
+        throw unreadable(task_, "it no longer exists");
+      }
+      for (pugi::xml_node gap : object.children("missingSet")) {
+        throw unreadable(task_, fault_text(gap.child("fault")));
+      }
+      for (pugi::xml_node change : object.children("changeSet")) {
+        std::string_view name = change.child_value("name");
+        std::string_view op = change.child_value("op");
+        const bool removed = op == "remove" || op == "indirectRemove";
+        pugi::xml_node val = change.child("val");
+        if (name == "info.state") {
+          info_.state = removed ? "" : val.text().get();
+        } else if (name == "info.progress") {
+          info_.progress.reset();
+          if (!removed && *val.text().get() != '\0') info_.progress = val.text().as_int();
+        } else if (name == "info.error") {
+          info_.error = removed ? "" : fault_text(val);
+        }
+      }
+    }
+  }
+}
+
+TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, const MoRef& task,
+                           int max_wait_seconds,
+                           const std::function<void(const TaskInfo&)>& on_update) {
+  TaskFilter filter(soap, content, task);
+  TaskWatch watch(task);
+  std::string version;  // none before the first answer, which gives the current values
+  for (bool first = true;; first = false) {
+    std::vector<Arg> args;
+    if (!first) args.push_back(Arg::text("version", version));
+    args.push_back(Arg::xml("options", [&](pugi::xml_node options) {
+      options.append_child("maxWaitSeconds").text().set(max_wait_seconds);
+    }));
+    Reply reply = soap.call("WaitForUpdatesEx", content.property_collector, args);
+    // No update set: the wait ran out with nothing new.
+    if (pugi::xml_node set = reply.returnval()) {
+      version = child_text(set, "version");
+      watch.apply(set);
+    }
+    if (watch.info().state.empty()) throw unreadable(task, "it no longer exists");
+    if (watch.ended()) break;
+    on_update(watch.info());
+  }
+  filter.destroy();
+  return watch.info();
+}
+
+}  // namespace vsphere

@@ -1,0 +1,37 @@
+#pragma once
+// Waiting for a task's end on the property collector, as govc and pyVmomi do: a filter on
+// the task's info.state, info.progress and info.error, and WaitForUpdatesEx, which answers
+// as soon as one of them changes (or after at most `max_wait_seconds` with nothing). The
+// end is seen as it happens instead of up to a poll interval late.
+#include <functional>
+#include <pugixml.hpp>
+
+#include "vsphere/moref.h"
+#include "vsphere/service_content.h"
+#include "vsphere/soap_client.h"
+#include "vsphere/task.h"
+
+namespace vsphere {
+
+// What the updates have told of one task so far.
+class TaskWatch {
+ public:
+  explicit TaskWatch(MoRef task) : task_(std::move(task)) {}
+  // Takes in one WaitForUpdatesEx answer (its <returnval>). Throws Failure when the task
+  // left the collector's view or a property cannot be read.
+  void apply(pugi::xml_node update_set);
+  const TaskInfo& info() const { return info_; }
+  bool ended() const { return info_.state == "success" || info_.state == "error"; }
+
+ private:
+  MoRef task_;
+  TaskInfo info_;
+};
+
+// Waits until the task is in success or error and gives its info; `on_update` sees every
+// state before that. The filter is destroyed on every way out, an interrupt included.
+TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, const MoRef& task,
+                           int max_wait_seconds,
+                           const std::function<void(const TaskInfo&)>& on_update);
+
+}  // namespace vsphere

@@ -48,7 +48,7 @@ std::string format_log_line(const std::tm& local, int milliseconds, LogLevel lev
   line += level_name(level);
   line += " - ";
   // A record is one line: controls in the message are shown escaped.
-  line += terminal::escape_controls(message);
+  line += base::escape_controls(message);
   return line;
 }
 

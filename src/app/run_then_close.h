@@ -1,6 +1,7 @@
 #pragma once
 // Closing a session on every way out of the code that uses it.
-#include "terminal/failure.h"
+#include "base/failure.h"
+#include "base/interrupt.h"
 #include "terminal/interrupt.h"
 
 namespace app {
@@ -11,9 +12,9 @@ template <typename Body, typename Close>
 void run_then_close(Body&& body, Close&& close) {
   try {
     body();
-  } catch (const terminal::Interrupted&) {
+  } catch (const base::Interrupted&) {
     // The interrupt has been taken: a flag still pending must not abort the closing.
-    terminal::clear_interrupt();
+    base::clear_interrupt();
     close();
     throw;
   } catch (...) {

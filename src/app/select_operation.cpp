@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/operation_table.h"
-#include "terminal/failure.h"
+#include "base/failure.h"
 
 namespace app {
 
@@ -18,8 +18,6 @@ std::optional<std::string> select_operation(terminal::Dialogs& dialogs,
   try {
     key = dialogs.radio_list("Select Operation - Version " + std::string(VERSION),
                              "Choose an operation to perform:", choices);
-  } catch (const terminal::Interrupted&) {
-    throw;
   } catch (const std::exception& failure) {
     console.styled("<red>Error selecting operation: </red><yellow>{}</yellow>", failure.what());
     return std::nullopt;

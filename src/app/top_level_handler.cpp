@@ -6,7 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 #include "terminal/interrupt.h"
 
 namespace app {
@@ -33,7 +33,7 @@ void trace(std::ostream& out, const std::string& text) {
 std::string failure_trace(const std::exception& failure) {
   std::string trace = "Traceback:\n";
   std::string type;
-  if (const auto* f = dynamic_cast<const terminal::Failure*>(&failure)) {
+  if (const auto* f = dynamic_cast<const base::Failure*>(&failure)) {
     type = f->kind();
     const std::source_location& where = f->where();
     trace += "  raised at " + std::string(where.file_name()) + ":" + std::to_string(where.line()) +
@@ -42,7 +42,7 @@ std::string failure_trace(const std::exception& failure) {
     type = demangled_type(failure);
     trace += "  raised at an unknown place\n";
   }
-  trace += type + ": " + terminal::escape_controls(failure.what()) + "\n";
+  trace += type + ": " + base::escape_controls(failure.what()) + "\n";
   return trace;
 }
 
@@ -51,7 +51,7 @@ int run_with_top_level_handler(const std::function<void()>& body, terminal::Cons
   try {
     try {
       body();
-    } catch (const terminal::Interrupted&) {
+    } catch (const base::Interrupted&) {
       console.styled("<yellow>Operation cancelled by user</yellow>");
     } catch (const std::exception& failure) {
       console.styled("<red>Error: </red><yellow>{}</yellow>", failure.what());
@@ -60,7 +60,7 @@ int run_with_top_level_handler(const std::function<void()>& body, terminal::Cons
       console.styled("<red>Error: </red><yellow>{}</yellow>", "unknown failure");
       trace(trace_out, "Traceback:\n  raised at an unknown place\nunknown failure\n");
     }
-  } catch (const terminal::OutputClosed&) {
+  } catch (const base::OutputClosed&) {
     // Standard output closed just as the outcome was shown: the run ends quietly.
   }
   return 0;

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "net/trust.h"
-#include "terminal/interrupt.h"
 
 namespace net {
 namespace {
@@ -124,8 +123,9 @@ struct HttpClient::Impl {
     return bytes;
   }
 
-  static int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return terminal::interrupt_requested() ? 1 : 0;
+  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* impl = static_cast<Impl*>(self);
+    return impl->peer.should_abort && impl->peer.should_abort() ? 1 : 0;
   }
 
   Impl() = default;
@@ -192,6 +192,7 @@ HttpClient::HttpClient(TrustOptions trust, PeerOptions peer) : impl_(std::make_u
   curl_easy_setopt(h, CURLOPT_HEADERDATA, impl_.get());
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, impl_.get());
 }
 
 HttpClient::~HttpClient() = default;
@@ -263,8 +264,8 @@ long HttpClient::request_streamed(std::string_view method, const std::string& ur
   impl_->stats.connections += static_cast<std::uint64_t>(new_connections);
 
   if (rc == CURLE_ABORTED_BY_CALLBACK) {
-    terminal::throw_if_interrupted();
-    throw terminal::Interrupted();
+    base::throw_if_interrupted();
+    throw base::Interrupted();
   }
   if (impl_->sink_failure) std::rethrow_exception(impl_->sink_failure);
   if (rc == CURLE_OUT_OF_MEMORY && !impl_->headers_done) {

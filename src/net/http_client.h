@@ -10,15 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
+#include "base/interrupt.h"
 
 namespace net {
 
 // A transfer that failed (unreachable peer, TLS not verified, broken connection, time-out,
 // an answer too large).
-class HttpError : public terminal::Failure {
+class HttpError : public base::Failure {
  public:
-  using terminal::Failure::Failure;
+  using base::Failure::Failure;
   const char* kind() const noexcept override { return "HttpError"; }
 };
 
@@ -40,6 +41,9 @@ struct PeerOptions {
   long total_seconds = 0;          // one whole exchange; 0: no limit
   long stall_seconds = 300;        // an answer that brings less than 1 byte/s for this long fails
   std::uint64_t max_answer_bytes = std::uint64_t{4} << 20;  // one answer's body, decoded
+  // Polled during every transfer; true ends it with base::Interrupted. The client knows
+  // nothing of signals: the process-wide flag is the default.
+  bool (*should_abort)() noexcept = base::interrupt_requested;
 };
 
 struct TrustOptions {
@@ -65,7 +69,7 @@ class HttpClient {
 
   // Sends one request; the cookies that answers set are kept and sent with later requests.
   // Throws HttpError, naming the peer and its address, on a transfer failure or a bound of
-  // PeerOptions exceeded, and terminal::Interrupted on SIGINT.
+  // PeerOptions exceeded, and base::Interrupted when should_abort says so.
   Response request(std::string_view method, const std::string& url,
                    const std::vector<Header>& headers, const std::string* body = nullptr);
   // The same, handing the body to `sink` piece by piece as it arrives; returns the status.

@@ -8,7 +8,7 @@ nlohmann::ordered_json parse_json_body(const Response& response, std::string_vie
     std::string text(what);
     text += response.body.empty() ? " sent an empty answer" : " sent an answer that is not JSON";
     text += " (HTTP status " + std::to_string(response.status) + ")";
-    throw terminal::Failure(text);
+    throw base::Failure(text);
   }
   return document;
 }

@@ -24,7 +24,7 @@ vcenter::Results sync_dns_records(terminal::Console& console, const std::string&
 
   try {
     client.logout();
-  } catch (const terminal::Failure& failure) {
+  } catch (const base::Failure& failure) {
     // The records are written; an open session only holds one of Pi-hole's seats until it expires.
     console.styled("<yellow>Pi-hole session not closed: {}</yellow>", failure.what());
   }

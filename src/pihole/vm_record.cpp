@@ -4,28 +4,10 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "base/text.h"
+
 namespace pihole {
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i] (1..4) and its code point, or 0.
-std::size_t decode(std::string_view s, std::size_t i, char32_t& code) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-  if (length == 0 || i + length > s.size()) return 0;
-  code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 void encode(char32_t code, std::string& out) {
   if (code < 0x80) {
@@ -63,10 +45,12 @@ std::string lower_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    char32_t code = 0;
-    std::size_t length = decode(text, i, code);
-    if (length == 0) {
-      out += text[i++];
+    const auto byte = static_cast<unsigned char>(text[i]);
+    unsigned code = 0;
+    std::size_t length = byte < 0x80 ? 0 : base::utf8_sequence(text, i, code);
+    if (length == 0) {  // ASCII, or a byte that is not UTF-8
+      out += byte < 0x80 ? static_cast<char>(lower_letter(byte)) : text[i];
+      ++i;
       continue;
     }
     encode(lower_letter(code), out);

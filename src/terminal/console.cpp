@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 #include "terminal/interrupt.h"
 
 namespace terminal {
@@ -40,7 +40,7 @@ std::string render_markup(std::string_view markup, const std::vector<std::string
 
   for (std::size_t i = 0; i < markup.size();) {
     if (markup.compare(i, 2, "{}") == 0 && next_value < values.size()) {
-      append_escaped(out, values[next_value++]);
+      base::append_escaped(out, values[next_value++]);
       i += 2;
       continue;
     }
@@ -95,7 +95,7 @@ void Console::styled_values(std::string_view markup, const std::vector<std::stri
   emit(render_markup(markup, values, colour_));
 }
 
-void Console::plain(std::string_view text) { emit(escape_controls(text)); }
+void Console::plain(std::string_view text) { emit(base::escape_controls(text)); }
 
 void Console::progress_values(std::string_view markup, const std::vector<std::string>& values) {
   if (!transient_) return;
@@ -128,7 +128,7 @@ void Console::emit(std::string line) {
   // Also for a write that failed at the end of a Batch, which must not throw.
   if (closed_) {
     reported_ = true;
-    throw OutputClosed();
+    throw base::OutputClosed();
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/display_text.h"
+#include "base/text.h"
 
 namespace terminal {
 

@@ -10,14 +10,13 @@
 #include <csignal>
 #include <ctime>
 
-#include "terminal/failure.h"
+#include "base/interrupt.h"
 
 namespace terminal {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-std::atomic<bool> interrupted{false};
 std::atomic<bool> hung_up{false};
 std::atomic<int> wake_read{-1};
 std::atomic<int> wake_write{-1};
@@ -29,7 +28,7 @@ extern "C" void on_signal(int number) {
   // the log-out that the first one started.
   if (number == SIGHUP && hung_up.exchange(true)) return;
   const int saved_errno = errno;
-  interrupted.store(true);
+  base::request_interrupt();
   if (int fd = wake_write.load(); fd >= 0) {
     [[maybe_unused]] ssize_t ignored = write(fd, "!", 1);  // a full pipe is awake already
   }
@@ -74,16 +73,6 @@ void drain_interrupt_wake() noexcept {
 
 bool hang_up_received() noexcept { return hung_up.load(); }
 
-bool interrupt_requested() noexcept { return interrupted.load(); }
-
-void clear_interrupt() noexcept { interrupted.store(false); }
-
-void request_interrupt() noexcept { interrupted.store(true); }
-
-void throw_if_interrupted() {
-  if (interrupted.exchange(false)) throw Interrupted();
-}
-
 void interruptible_sleep(std::chrono::milliseconds duration) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + duration;
@@ -102,7 +91,7 @@ void interruptible_sleep(std::chrono::milliseconds duration) {
   } restore{&previous};
 
   for (;;) {
-    throw_if_interrupted();
+    base::throw_if_interrupted();
     auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return;
     // In slices: a signal taken by another thread (a resolver thread of libcurl, say)

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
+#include "base/interrupt.h"
 #include "terminal/interrupt.h"
 
 namespace terminal {
@@ -50,7 +51,7 @@ class EchoOff {
 std::string read_masked_line(const std::string& prompt, int in_fd, int out_fd) {
   // Ctrl-C must end the prompt as an interrupt, not kill the process.
   install_interrupt_handler();
-  throw_if_interrupted();
+  base::throw_if_interrupted();
   std::string line;
   bool ended = false;
   {
@@ -62,11 +63,12 @@ std::string read_masked_line(const std::string& prompt, int in_fd, int out_fd) {
       ssize_t n = read(in_fd, &c, 1);
       if (n < 0) {
         if (errno == EINTR) {
-          if (interrupt_requested()) break;
+          if (base::interrupt_requested()) break;
           continue;
         }
         write_all(out_fd, "\n");
-        throw Failure(std::string("Cannot read from standard input: ") + std::strerror(errno));
+        throw base::Failure(std::string("Cannot read from standard input: ") +
+                            std::strerror(errno));
       }
       if (n == 0 || c == '\n') {
         ended = n == 0;
@@ -76,8 +78,8 @@ std::string read_masked_line(const std::string& prompt, int in_fd, int out_fd) {
     }
   }
   write_all(out_fd, "\n");
-  throw_if_interrupted();
-  if (ended && line.empty()) throw Failure("End of input at the prompt");
+  base::throw_if_interrupted();
+  if (ended && line.empty()) throw base::Failure("End of input at the prompt");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

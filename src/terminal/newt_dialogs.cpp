@@ -12,8 +12,9 @@
 #include <iostream>
 #include <memory>
 
-#include "terminal/display_text.h"
-#include "terminal/failure.h"
+#include "base/failure.h"
+#include "base/interrupt.h"
+#include "base/text.h"
 #include "terminal/interrupt.h"
 #include "terminal/list_filter.h"
 #include "terminal/masked_prompt.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int ctrl_c = 3;
 
 // Columns on screen, as newt's sizes count them.
-int columns(const std::string& shown) { return static_cast<int>(display_width(shown)); }
+int columns(const std::string& shown) { return static_cast<int>(base::display_width(shown)); }
 
 // Dialog text keeps its line breaks; every other control character is shown escaped.
 std::string shown_text(const std::string& text) {
@@ -32,7 +33,7 @@ std::string shown_text(const std::string& text) {
   std::size_t start = 0;
   for (;;) {
     std::size_t end = text.find('\n', start);
-    out += escape_all_controls(std::string_view(text).substr(start, end - start));
+    out += base::escape_all_controls(std::string_view(text).substr(start, end - start));
     if (end == std::string::npos) return out;
     out += '\n';
     start = end + 1;
@@ -41,19 +42,19 @@ std::string shown_text(const std::string& text) {
 
 void check_terminal() {
   if (isatty(STDIN_FILENO) != 1)
-    throw Failure("Cannot show a dialog: standard input is not a terminal");
+    throw base::Failure("Cannot show a dialog: standard input is not a terminal");
   if (isatty(STDOUT_FILENO) != 1)
-    throw Failure("Cannot show a dialog: standard output is not a terminal");
+    throw base::Failure("Cannot show a dialog: standard output is not a terminal");
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") {
-    throw Failure(
+    throw base::Failure(
         "Cannot show a dialog: the terminal type (TERM) is not set or cannot show dialogs");
   }
   // newt's own set-up ends the process on a terminal type it does not know.
   std::string type = term;
   if (SLtt_initialize(type.data()) != 0) {
-    throw Failure("Cannot show a dialog: unknown terminal type '" + escape_controls(type) +
-                  "' (TERM)");
+    throw base::Failure("Cannot show a dialog: unknown terminal type '" +
+                        base::escape_controls(type) + "' (TERM)");
   }
 }
 
@@ -63,13 +64,13 @@ class Screen {
  public:
   Screen() {
     check_terminal();
-    throw_if_interrupted();
+    base::throw_if_interrupted();
     // Lines printed before the dialog must reach the terminal before newt takes it.
     std::cout.flush();
     std::fflush(stdout);
     // newt draws UTF-8 only when the locale says so.
     std::setlocale(LC_CTYPE, "");
-    if (newtInit() != 0) throw Failure("Cannot show a dialog: the terminal cannot be set up");
+    if (newtInit() != 0) throw base::Failure("Cannot show a dialog: the terminal cannot be set up");
     newtCls();
     newtGetScreenSize(&cols_, &rows_);
   }
@@ -96,7 +97,7 @@ struct Layout {
 Layout fit(const Screen& screen, const std::string& title, const std::string& text, int list_rows,
            int list_width) {
   Layout l{};
-  int widest = std::max({40, columns(escape_all_controls(title)) + 4, list_width});
+  int widest = std::max({40, columns(base::escape_all_controls(title)) + 4, list_width});
   l.width = std::clamp(widest, 10, std::max(10, screen.cols() - 8));
   int text_w = 0;
   int text_h = 0;
@@ -134,7 +135,7 @@ struct OwnKeys {
   bool window_open = false;
 };
 
-// One window with text, the middle and Ok/Cancel. Esc cancels; Ctrl-C throws Interrupted;
+// One window with text, the middle and Ok/Cancel. Esc cancels; Ctrl-C throws base::Interrupted;
 // Enter on a list or entry that ends the form confirms, as Ok does. Keys of `own` end the
 // run as Ending::key, for the caller to handle, and leave the window open for the next
 // run: opening a window discards what was typed ahead. On confirmation and on those keys
@@ -169,7 +170,7 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
   if (own.window_open) {
     newtGridPlace(grid, 1, 1);  // where newtGridWrappedWindow put it in the same window
   } else {
-    std::string shown_title = escape_all_controls(title);
+    std::string shown_title = base::escape_all_controls(title);
     newtGridWrappedWindow(grid, shown_title.data());
   }
 
@@ -193,7 +194,7 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
     newtFormRun(form, &exit);
     if (exit.reason != newtExitStruct::NEWT_EXIT_FDREADY) break;
     drain_interrupt_wake();
-    if (interrupt_requested()) break;  // else a wake-up left over from an earlier signal
+    if (base::interrupt_requested()) break;  // else a wake-up left over from an earlier signal
   }
 
   Ending ending;
@@ -222,7 +223,7 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
       break;
   }
   // Also when the hang-up of the terminal ended its input first.
-  if (interrupt_requested()) result = interrupted;
+  if (base::interrupt_requested()) result = interrupted;
   struct Teardown {
     newtComponent form;
     newtGrid grid;
@@ -235,10 +236,10 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
   } teardown{form, grid, result == key};
   switch (result) {
     case interrupted:
-      clear_interrupt();
-      throw Interrupted();
+      base::clear_interrupt();
+      throw base::Interrupted();
     case failed:
-      throw Failure("Cannot read the answer to a dialog: the terminal input ended");
+      throw base::Failure("Cannot read the answer to a dialog: the terminal input ended");
     case cancelled:
       ending.kind = Ending::cancelled;
       return ending;
@@ -257,7 +258,7 @@ std::vector<std::string> shown_labels(const std::vector<Choice>& choices, int& w
   labels.reserve(choices.size());
   widest = 0;
   for (const auto& c : choices) {
-    labels.push_back(escape_all_controls(c.label));
+    labels.push_back(base::escape_all_controls(c.label));
     widest = std::max(widest, columns(labels.back()));
   }
   return labels;
@@ -387,7 +388,7 @@ std::optional<ListFilter> run_list(const std::string& title, const std::string& 
     }
     const bool filtering = !filter.text().empty();
     if (filtering) {
-      std::string line = "Filter: " + escape_controls(filter.text()) + "  (" +
+      std::string line = "Filter: " + base::escape_controls(filter.text()) + "  (" +
                          std::to_string(filter.visible().size()) + " of " +
                          std::to_string(choices.size()) + ")";
       newtPushHelpLine(line.c_str());

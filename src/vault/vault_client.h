@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "net/http_client.h"
-#include "terminal/failure.h"
 
 namespace vault {
 
-class VaultError : public terminal::Failure {
+class VaultError : public base::Failure {
  public:
-  using terminal::Failure::Failure;
+  using base::Failure::Failure;
   const char* kind() const noexcept override { return "VaultError"; }
 };
 

@@ -24,13 +24,13 @@ constexpr const char* kHostSystem = "HostSystem";
 // The trace of a failure that is reported and swallowed: its type and where it arose.
 void write_trace(std::ostream& out, const std::exception& failure) {
   out << "Traceback:\n";
-  if (const auto* known = dynamic_cast<const terminal::Failure*>(&failure)) {
+  if (const auto* known = dynamic_cast<const base::Failure*>(&failure)) {
     const std::source_location& where = known->where();
     out << "  " << where.file_name() << ":" << where.line() << " in " << where.function_name()
         << "\n"
-        << known->kind() << ": " << terminal::escape_controls(failure.what()) << "\n";
+        << known->kind() << ": " << base::escape_controls(failure.what()) << "\n";
   } else {
-    out << typeid(failure).name() << ": " << terminal::escape_controls(failure.what()) << "\n";
+    out << typeid(failure).name() << ": " << base::escape_controls(failure.what()) << "\n";
   }
 }
 
@@ -42,7 +42,7 @@ bool all_digits(std::string_view text) {
 }  // namespace
 
 std::string endpoint_url(const std::string& host, int port) {
-  auto invalid = [&] { return terminal::Failure("Invalid vCenter address '" + host + "'"); };
+  auto invalid = [&] { return base::Failure("Invalid vCenter address '" + host + "'"); };
   std::string_view name = host;
   std::string_view port_text;
   if (name.starts_with('[')) {  // [IPv6] or [IPv6]:port
@@ -69,7 +69,7 @@ std::string endpoint_url(const std::string& host, int port) {
   long number = port;
   if (!port_text.empty()) number = all_digits(port_text) ? std::stol(std::string(port_text)) : -1;
   if (number < 1 || number > 65535) {
-    throw terminal::Failure("Invalid vCenter port in '" + host + "'");
+    throw base::Failure("Invalid vCenter port in '" + host + "'");
   }
   bool ipv6 = name.find(':') != std::string_view::npos;
   std::string url = "https://";
@@ -113,8 +113,6 @@ bool VCenterSnapshotManager::connect() {
     service_instance_ = true;
     console().styled("<green>Connected to vCenter: </green><yellow>{}</yellow>", host);
     return true;
-  } catch (const terminal::Interrupted&) {
-    throw;
   } catch (const std::exception& failure) {
     console().styled("<red>Failed to connect to vCenter: </red><yellow>{}</yellow>",
                      failure.what());
@@ -149,12 +147,12 @@ void VCenterSnapshotManager::disconnect() {
 }
 
 net::HttpClient& VCenterSnapshotManager::http() {
-  if (!http_) throw terminal::Failure("Not connected to vCenter");
+  if (!http_) throw base::Failure("Not connected to vCenter");
   return *http_;
 }
 
 vsphere::SoapClient& VCenterSnapshotManager::soap() {
-  if (!soap_) throw terminal::Failure("Not connected to vCenter");
+  if (!soap_) throw base::Failure("Not connected to vCenter");
   return *soap_;
 }
 
@@ -246,8 +244,6 @@ std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
         [&](const vsphere::ObjectContent& vm) { vms.add(make_vm_info(vm)); });
     view.destroy();
     return vms.take();
-  } catch (const terminal::Interrupted&) {
-    throw;
   } catch (const std::exception& failure) {
     console().styled("<red>Error listing VMs with IPs: </red><yellow>{}</yellow>", failure.what());
     write_trace(std::cerr, failure);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 #include "vsphere/task.h"
 
 namespace vcenter {
@@ -11,8 +11,6 @@ bool reporting_failures(terminal::Console& console, std::string_view error_marku
                         const std::function<bool()>& body) {
   try {
     return body();
-  } catch (const terminal::Interrupted&) {
-    throw;  // an interrupt ends the run, not just this operation
   } catch (const std::exception& failure) {
     console.styled(error_markup, failure.what());
     return false;
@@ -42,7 +40,7 @@ vsphere::MoRef start_task(vsphere::SoapClient& soap, std::string_view method,
                           const vsphere::MoRef& target, const std::vector<vsphere::Arg>& args) {
   const vsphere::Reply reply = soap.call(method, target, args);
   vsphere::MoRef task = vsphere::read_ref(reply.returnval());
-  if (task.empty()) throw terminal::Failure(std::string(method) + " returned no task");
+  if (task.empty()) throw base::Failure(std::string(method) + " returned no task");
   return task;
 }
 

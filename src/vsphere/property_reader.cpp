@@ -71,8 +71,8 @@ void retrieve(SoapClient& soap, const ServiceContent& content, const Arg::Writer
     if (!result) return;  // nothing matched
     std::string token = child_text(result, "token");
     if (ahead && *ahead != token) {
-      throw terminal::Failure("vCenter's paging token was misread: '" + *ahead + "' for '" + token +
-                              "'");
+      throw base::Failure("vCenter's paging token was misread: '" + *ahead + "' for '" + token +
+                          "'");
     }
     bool stopped = false;
     for (pugi::xml_node object : result.children("objects")) {
@@ -86,7 +86,7 @@ void retrieve(SoapClient& soap, const ServiceContent& content, const Arg::Writer
         if (next.valid()) token = child_text(SoapClient::parse(next.get()).returnval(), "token");
         if (!token.empty())
           soap.call("CancelRetrievePropertiesEx", collector, {Arg::text("token", token)});
-      } catch (const terminal::Failure&) {
+      } catch (const base::Failure&) {
         // The caller has what it came for; the server drops the result set with the session.
       }
       return;
@@ -146,7 +146,7 @@ ContainerView::ContainerView(SoapClient& soap, const ServiceContent& content,
                           {Arg::ref("container", content.root_folder), Arg::texts("type", {type}),
                            Arg::boolean("recursive", true)});
   ref_ = read_ref(reply.returnval());
-  if (ref_.empty()) throw terminal::Failure("vCenter returned no container view");
+  if (ref_.empty()) throw base::Failure("vCenter returned no container view");
 }
 
 ContainerView::~ContainerView() {

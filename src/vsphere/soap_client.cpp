@@ -77,7 +77,7 @@ bool session_refused(const RawReply& raw) {
     SoapClient::parse(raw);
   } catch (const Fault& fault) {
     return fault.fault_type() == "NotAuthenticated";
-  } catch (const terminal::Failure&) {
+  } catch (const base::Failure&) {
   }
   return false;
 }
@@ -85,7 +85,7 @@ bool session_refused(const RawReply& raw) {
 }  // namespace
 
 Fault::Fault(std::string fault_type, std::string message, std::source_location where)
-    : terminal::Failure(message.empty() ? fault_type : fault_type + ": " + message, where),
+    : base::Failure(message.empty() ? fault_type : fault_type + ": " + message, where),
       fault_type_(std::move(fault_type)),
       message_(std::move(message)) {}
 
@@ -99,13 +99,12 @@ Reply::Reply(std::string buffer) {
   auto parsed = std::make_shared<Parsed>();
   parsed->buffer = std::move(buffer);
   // Text kept in its element rather than in a node of its own: half the nodes of a page.
-  pugi::xml_parse_result ok =
-      parsed->doc.load_buffer_inplace(parsed->buffer.data(), parsed->buffer.size(),
-                                      pugi::parse_default | pugi::parse_embed_pcdata);
-  if (!ok) throw terminal::Failure(std::string("vCenter sent malformed XML: ") + ok.description());
+  pugi::xml_parse_result ok = parsed->doc.load_buffer_inplace(
+      parsed->buffer.data(), parsed->buffer.size(), pugi::parse_default | pugi::parse_embed_pcdata);
+  if (!ok) throw base::Failure(std::string("vCenter sent malformed XML: ") + ok.description());
   pugi::xml_node envelope = first_element(parsed->doc);
   if (local_name(envelope.name()) != "Envelope") {
-    throw terminal::Failure("vCenter sent XML that is not a SOAP envelope");
+    throw base::Failure("vCenter sent XML that is not a SOAP envelope");
   }
   parsed->body = first_element(child_local(envelope, "Body"));
   parsed_ = std::move(parsed);
@@ -162,14 +161,14 @@ RawReply SoapClient::send(std::string_view method, const MoRef& target,
 
 Reply SoapClient::parse(RawReply raw) {
   auto status_failure = [&] {
-    return terminal::Failure("vCenter answered " + raw.method + " with HTTP status " +
-                             std::to_string(raw.status));
+    return base::Failure("vCenter answered " + raw.method + " with HTTP status " +
+                         std::to_string(raw.status));
   };
   if (raw.body.empty()) throw status_failure();
   Reply reply;
   try {
     reply = Reply(std::move(raw.body));
-  } catch (const terminal::Failure&) {
+  } catch (const base::Failure&) {
     if (raw.status != 200) throw status_failure();  // e.g. a proxy's HTML error page
     throw;
   }

@@ -1,11 +1,10 @@
 #pragma once
 // SOAP over one HttpClient: builds envelopes (every value escaped by pugixml), posts
 // them to https://HOST[:PORT]/sdk and turns faults into vsphere::Fault.
-#include <pugixml.hpp>
-
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,7 +17,7 @@ namespace vsphere {
 
 // A SOAP fault: kind() is the fault type (e.g. "InvalidLogin"), what() is
 // "<type>: <faultstring>".
-class Fault : public terminal::Failure {
+class Fault : public base::Failure {
  public:
   Fault(std::string fault_type, std::string message,
         std::source_location where = std::source_location::current());
@@ -78,7 +77,7 @@ class SoapClient {
   SoapClient(net::HttpClient& http, std::string endpoint);
 
   // Calls `method` on `target`. Throws Fault on a SOAP fault, net::HttpError on a
-  // transfer failure, terminal::Interrupted on SIGINT.
+  // transfer failure, base::Interrupted on SIGINT.
   Reply call(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {});
 
   // call() in two halves: the exchange, and the parse of its answer (which may run on

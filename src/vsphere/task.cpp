@@ -21,7 +21,8 @@ TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef&
                    [&](const ObjectContent& object) {
                      found = true;
                      info.state = object.property("info.state").text().get();
-                     if (info.state == "error") info.error = fault_text(object.property("info.error"));
+                     if (info.state == "error")
+                       info.error = fault_text(object.property("info.error"));
                      for (pugi::xml_node gap : object.node().children("missingSet")) {
                        if (missing.empty()) missing = fault_text(gap.child("fault"));
                      }
@@ -31,7 +32,7 @@ TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef&
     std::string text = "Cannot read the state of task '" + to_text(task) + "'";
     if (!found) text += ": it no longer exists";
     if (!missing.empty()) text += ": " + missing;
-    throw terminal::Failure(text);
+    throw base::Failure(text);
   }
   return info;
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 #include "vsphere/property_reader.h"
 
 namespace vsphere {
@@ -10,8 +10,8 @@ namespace {
 
 const std::vector<std::string> kPaths = {"info.state", "info.progress", "info.error"};
 
-terminal::Failure unreadable(const MoRef& task, const std::string& why) {
-  return terminal::Failure("Cannot read the state of task '" + to_text(task) + "': " + why);
+base::Failure unreadable(const MoRef& task, const std::string& why) {
+  return base::Failure("Cannot read the state of task '" + to_text(task) + "': " + why);
 }
 
 // A filter on one task, destroyed by its destructor (or earlier by destroy(), which lets
@@ -27,7 +27,7 @@ class TaskFilter {
     ref_ = read_ref(soap.call("CreateFilter", collector_,
                               {Arg::xml("spec", spec), Arg::boolean("partialUpdates", false)})
                         .returnval());
-    if (ref_.empty()) throw terminal::Failure("vCenter returned no property filter");
+    if (ref_.empty()) throw base::Failure("vCenter returned no property filter");
   }
   ~TaskFilter() {
     if (ref_.empty()) return;

@@ -1,6 +1,6 @@
 #include "workflows/text.h"
 
-#include "terminal/display_text.h"
+#include "base/text.h"
 
 namespace workflows {
 namespace {
@@ -24,7 +24,7 @@ std::string fill(std::string_view pattern, const std::vector<std::string>& value
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' &&
         next < values.size()) {
-      out += terminal::escape_all_controls(values[next++]);
+      out += base::escape_all_controls(values[next++]);
       ++i;
     } else {
       out += pattern[i];
@@ -49,7 +49,7 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
 
 std::string pad_right(std::string_view text, std::size_t width) {
   std::string out(text);
-  const auto shown = terminal::shown_width(text);
+  const auto shown = base::shown_width(text);
   if (shown < width) out.append(width - shown, ' ');
   return out;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupt.h"
 #include "terminal/interrupt.h"
 
 namespace {
@@ -27,19 +28,19 @@ Escaped run(Body body, bool close_fails, std::vector<std::string>& events) {
           events.push_back("body");
           if (body == Body::fails) throw BodyFailure("body");
           if (body == Body::interrupted) {
-            terminal::request_interrupt();  // as SIGINT leaves it
-            throw terminal::Interrupted();
+            base::request_interrupt();  // as SIGINT leaves it
+            throw base::Interrupted();
           }
         },
         [&] {
-          events.push_back(terminal::interrupt_requested() ? "close (interrupt pending)" : "close");
+          events.push_back(base::interrupt_requested() ? "close (interrupt pending)" : "close");
           if (close_fails) throw CloseFailure("close");
         });
   } catch (const BodyFailure&) {
     return Escaped::body_failure;
   } catch (const CloseFailure&) {
     return Escaped::close_failure;
-  } catch (const terminal::Interrupted&) {
+  } catch (const base::Interrupted&) {
     return Escaped::interrupt;
   }
   return Escaped::nothing;
@@ -66,7 +67,7 @@ TEST(RunThenClose, ClosesOnEveryWayOutAndAFailingCloseTakesThePlace) {
     EXPECT_EQ(run(c.body, c.close_fails, events), c.escaped);
     // Closed exactly once, after the body, with no interrupt left to abort the closing.
     EXPECT_EQ(events, (std::vector<std::string>{"body", "close"}));
-    terminal::clear_interrupt();
+    base::clear_interrupt();
   }
 }
 

@@ -5,14 +5,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/failure.h"
 #include "terminal/console.h"
-#include "terminal/failure.h"
 
 namespace {
 
-class ProbeError : public terminal::Failure {
+class ProbeError : public base::Failure {
  public:
-  using terminal::Failure::Failure;
+  using base::Failure::Failure;
   const char* kind() const noexcept override { return "ProbeError"; }
 };
 
@@ -38,7 +38,7 @@ TEST(TopLevelHandler, NormalEndPrintsNothing) {
 }
 
 TEST(TopLevelHandler, InterruptIsACancelWithoutTrace) {
-  const Outcome r = run([] { throw terminal::Interrupted(); });
+  const Outcome r = run([] { throw base::Interrupted(); });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Operation cancelled by user\n");
   EXPECT_EQ(r.trace, "");

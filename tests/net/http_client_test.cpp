@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/interrupt.h"
 #include "echo_server.h"
 #include "net/json_body.h"
 #include "support/silent_peer.h"
@@ -203,15 +204,15 @@ TEST_F(HttpClientTest, InterruptAbortsATransferAtEveryStepAndTheClientStaysUsabl
            {"while the answer trickles in", server_->url("/trickle?size=100&interval=0.05")}}) {
     SCOPED_TRACE(c.what);
     net::HttpClient http(test_trust());  // vcsm's own bounds: only the interrupt ends these
-    terminal::clear_interrupt();
+    base::clear_interrupt();
     pthread_t main_thread = pthread_self();
     std::thread interrupter([main_thread] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       pthread_kill(main_thread, SIGINT);  // as Ctrl-C does, to the thread blocked in the transfer
     });
-    EXPECT_THROW(http.request("GET", c.url, {}), terminal::Interrupted);
+    EXPECT_THROW(http.request("GET", c.url, {}), base::Interrupted);
     interrupter.join();
-    EXPECT_FALSE(terminal::interrupt_requested());
+    EXPECT_FALSE(base::interrupt_requested());
     EXPECT_EQ(echo(http, "GET", server_->url("/echo"), {}, nullptr)["method"], "GET");
   }
   signal(SIGINT, SIG_DFL);
@@ -244,7 +245,7 @@ TEST(JsonBody, ParsesAndKeepsMemberOrderButRefusesNonJson) {
   try {
     net::parse_json_body({502, "<html>secret-page</html>"}, "Pi-hole");
     ADD_FAILURE() << "accepted HTML";
-  } catch (const terminal::Failure& failure) {
+  } catch (const base::Failure& failure) {
     std::string text = failure.what();
     EXPECT_NE(text.find("Pi-hole"), std::string::npos) << text;
     EXPECT_NE(text.find("502"), std::string::npos) << text;

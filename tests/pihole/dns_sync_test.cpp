@@ -132,7 +132,7 @@ TEST_P(DnsSyncFailure, NothingIsWrittenAfterItAndTheSessionIsClosed) {
   try {
     sync({vm("web", {"10.0.0.5"})}, c.password);
     FAIL() << "no failure";
-  } catch (const terminal::Failure& e) {
+  } catch (const base::Failure& e) {
     std::string text = e.what();
     EXPECT_EQ(text.substr(0, c.text.size()), c.text) << text;
     EXPECT_EQ(text.find(kPassword), std::string::npos) << text;

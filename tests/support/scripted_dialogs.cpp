@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 
 const char* to_string(DialogKind kind) {
   switch (kind) {
@@ -106,9 +106,9 @@ ScriptedDialogs::Step ScriptedDialogs::next(DialogCall call) {
   }
   switch (step.action) {
     case Action::interrupt:
-      throw terminal::Interrupted();
+      throw base::Interrupted();
     case Action::fail:
-      throw terminal::Failure(step.failure_text);
+      throw base::Failure(step.failure_text);
     case Action::answer:
     case Action::use_default:
       break;
@@ -163,6 +163,6 @@ std::optional<std::string> ScriptedDialogs::text_input(
 
 std::string ScriptedDialogs::masked_prompt(const std::string& prompt) {
   Step step = next({DialogKind::prompt, prompt, {}, {}, std::nullopt, true});
-  if (!step.answer) throw terminal::Failure("End of input at the prompt");
+  if (!step.answer) throw base::Failure("End of input at the prompt");
   return step.answer->front();
 }

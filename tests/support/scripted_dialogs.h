@@ -43,11 +43,11 @@ class ScriptedDialogs : public terminal::Dialogs {
   ScriptedDialogs& expect_text(std::optional<std::string> answer);
   // A text input confirmed with its default text unchanged (empty without a default).
   ScriptedDialogs& expect_text_default();
-  // nullopt: end of input at the prompt, which raises terminal::Failure as the real one does.
+  // nullopt: end of input at the prompt, which raises base::Failure as the real one does.
   ScriptedDialogs& expect_prompt(std::optional<std::string> answer);
-  // The next dialog, of this kind, is left with Ctrl-C (throws terminal::Interrupted).
+  // The next dialog, of this kind, is left with Ctrl-C (throws base::Interrupted).
   ScriptedDialogs& expect_interrupt(DialogKind kind);
-  // The next dialog, of this kind, cannot be shown (throws terminal::Failure(text)).
+  // The next dialog, of this kind, cannot be shown (throws base::Failure(text)).
   ScriptedDialogs& expect_failure(DialogKind kind, std::string text);
 
   // Fails the test if queued answers are left; called by the destructor too.

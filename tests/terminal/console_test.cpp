@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ TEST(Console, ClosedOutputEndsTheRunOnceThenStaysQuiet) {
   ClosedBuf buf;
   std::ostream out(&buf);
   terminal::Console console(out, /*colour=*/false);
-  EXPECT_THROW(console.styled("<cyan>{}</cyan>", "row"), terminal::OutputClosed);
+  EXPECT_THROW(console.styled("<cyan>{}</cyan>", "row"), base::OutputClosed);
   EXPECT_NO_THROW(console.styled("<green>Disconnected from vCenter</green>"));
   EXPECT_NO_THROW(console.plain("Operation cancelled by user"));
 }
@@ -184,7 +184,7 @@ TEST(Console, ClosedOutputAtTheEndOfABatchEndsTheRunAtTheNextLine) {
     terminal::Console::Batch batch(console);
     EXPECT_NO_THROW(console.plain("a row of the table"));
   }
-  EXPECT_THROW(console.plain("the separator"), terminal::Interrupted);
+  EXPECT_THROW(console.plain("the separator"), base::Interrupted);
   EXPECT_NO_THROW(console.plain("after"));
 }
 

@@ -1,4 +1,4 @@
-#include "terminal/interrupt.h"
+#include "base/interrupt.h"
 
 #include <gtest/gtest.h>
 
@@ -7,31 +7,32 @@
 #include <string>
 #include <thread>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
+#include "terminal/interrupt.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 TEST(Interrupt, FlagIsTakenOnce) {
-  terminal::clear_interrupt();
-  EXPECT_NO_THROW(terminal::throw_if_interrupted());
-  terminal::request_interrupt();
-  EXPECT_TRUE(terminal::interrupt_requested());
-  EXPECT_THROW(terminal::throw_if_interrupted(), terminal::Interrupted);
-  EXPECT_FALSE(terminal::interrupt_requested());
-  EXPECT_NO_THROW(terminal::throw_if_interrupted());
+  base::clear_interrupt();
+  EXPECT_NO_THROW(base::throw_if_interrupted());
+  base::request_interrupt();
+  EXPECT_TRUE(base::interrupt_requested());
+  EXPECT_THROW(base::throw_if_interrupted(), base::Interrupted);
+  EXPECT_FALSE(base::interrupt_requested());
+  EXPECT_NO_THROW(base::throw_if_interrupted());
 }
 
 TEST(Interrupt, SleepEndsWithoutInterrupt) {
-  terminal::clear_interrupt();
+  base::clear_interrupt();
   EXPECT_NO_THROW(terminal::interruptible_sleep(10ms));
 }
 
 TEST(Interrupt, PendingInterruptEndsSleepAtOnce) {
-  terminal::request_interrupt();
+  base::request_interrupt();
   auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(terminal::interruptible_sleep(1h), terminal::Interrupted);
+  EXPECT_THROW(terminal::interruptible_sleep(1h), base::Interrupted);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
 }
 
@@ -41,17 +42,17 @@ class EndingSignal : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignal, WakesSleep) {
   terminal::install_interrupt_handler();
-  terminal::clear_interrupt();
+  base::clear_interrupt();
   // The signal goes to the process, as Ctrl-C does; another thread may take it.
   std::thread sender([] {
     std::this_thread::sleep_for(100ms);
     kill(getpid(), GetParam());
   });
   auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(terminal::interruptible_sleep(1h), terminal::Interrupted);
+  EXPECT_THROW(terminal::interruptible_sleep(1h), base::Interrupted);
   sender.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
-  EXPECT_FALSE(terminal::interrupt_requested());
+  EXPECT_FALSE(base::interrupt_requested());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM),

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
+#include "base/interrupt.h"
 #include "terminal/interrupt.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(MaskedPrompt, EndOfInputIsAFailure) {
   try {
     terminal::read_masked_line("Token: ", in.fd[0], out.fd[1]);
     FAIL() << "no failure";
-  } catch (const terminal::Failure& failure) {
+  } catch (const base::Failure& failure) {
     EXPECT_STREQ(failure.what(), "End of input at the prompt");
   }
 }
@@ -65,9 +66,9 @@ TEST(MaskedPrompt, EndOfInputIsAFailure) {
 TEST(MaskedPrompt, PendingInterruptEndsIt) {
   Pipe in, out;
   in.write_and_close("typed\n");
-  terminal::request_interrupt();
-  EXPECT_THROW(terminal::read_masked_line("Token: ", in.fd[0], out.fd[1]), terminal::Interrupted);
-  EXPECT_FALSE(terminal::interrupt_requested());
+  base::request_interrupt();
+  EXPECT_THROW(terminal::read_masked_line("Token: ", in.fd[0], out.fd[1]), base::Interrupted);
+  EXPECT_FALSE(base::interrupt_requested());
 }
 
 }  // namespace

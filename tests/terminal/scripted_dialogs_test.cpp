@@ -3,7 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ TEST(ScriptedDialogs, InterruptsAndFailuresAsScripted) {
   dialogs.expect_interrupt(DialogKind::radio)
       .expect_failure(DialogKind::text, "no terminal")
       .expect_prompt(std::nullopt);
-  EXPECT_THROW(dialogs.radio_list("Pick", "", abc), terminal::Interrupted);
-  EXPECT_THROW(dialogs.text_input("Name", "", std::nullopt, false), terminal::Failure);
-  EXPECT_THROW(dialogs.masked_prompt("Token: "), terminal::Failure);
+  EXPECT_THROW(dialogs.radio_list("Pick", "", abc), base::Interrupted);
+  EXPECT_THROW(dialogs.text_input("Name", "", std::nullopt, false), base::Failure);
+  EXPECT_THROW(dialogs.masked_prompt("Token: "), base::Failure);
 }
 
 TEST(ScriptedDialogs, FailsTheTestOnDialogsNotScripted) {

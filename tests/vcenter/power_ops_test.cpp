@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/interrupt.h"
 #include "operations_fixture.h"
-#include "terminal/failure.h"
 #include "terminal/interrupt.h"
 
 namespace ops_test {
@@ -242,9 +243,9 @@ TEST_F(PowerOps, OutcomeIsReadAfterARunningTaskHasEnded) {
 // An interrupt ends the run: no operation may swallow it as its own failure.
 TEST_F(PowerOps, InterruptIsNotReportedAsAFailure) {
   sim().set_task_delay_ms(2000);
-  terminal::request_interrupt();
-  EXPECT_THROW(manager().delete_vm("web-a"), terminal::Interrupted);
-  terminal::clear_interrupt();
+  base::request_interrupt();
+  EXPECT_THROW(manager().delete_vm("web-a"), base::Interrupted);
+  base::clear_interrupt();
   for (const std::string& shown : lines()) {
     EXPECT_THAT(shown, ::testing::Not(::testing::HasSubstr("Error"))) << shown;
   }

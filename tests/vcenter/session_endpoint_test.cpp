@@ -26,7 +26,7 @@ TEST(EndpointUrl, RefusesAddressesThatWouldChangeTheUrl) {
   for (const std::string host :
        {"", "vc:", "vc:0", "vc:65536", "vc:44x", "[::1", "[::1]x", "[::1]:", "evil.example/x",
         "user@vc", "vc?x", "vc#x", "vc example", "[::1]:99999"}) {
-    EXPECT_THROW(vcenter::endpoint_url(host, 443), terminal::Failure) << host;
+    EXPECT_THROW(vcenter::endpoint_url(host, 443), base::Failure) << host;
   }
 }
 

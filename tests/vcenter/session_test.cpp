@@ -3,9 +3,10 @@
 
 #include <functional>
 
+#include "base/failure.h"
+#include "base/interrupt.h"
 #include "session_fixture.h"
 #include "support/silent_peer.h"
-#include "terminal/failure.h"
 #include "terminal/interrupt.h"
 #include "vsphere/soap_client.h"
 
@@ -193,16 +194,16 @@ TEST_F(SessionTest, AnInterruptedWaitDestroysItsFilterAndErasesTheProgress) {
   t.buffer.on_write = [&](const std::string& text) {
     if (!pressed && text.find('%') != std::string::npos) {
       pressed = true;
-      terminal::request_interrupt();  // Ctrl-C while the progress line shows
+      base::request_interrupt();  // Ctrl-C while the progress line shows
     }
   };
   int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
   vcsim_->set_task_delay_ms(800);
   vsphere::MoRef task = snapshot_task(t.manager);
-  EXPECT_THROW(t.manager._wait_for_task(task, "Creating snapshot"), terminal::Interrupted);
+  EXPECT_THROW(t.manager._wait_for_task(task, "Creating snapshot"), base::Interrupted);
   vcsim_->set_task_delay_ms(0);
   t.buffer.on_write = [](const std::string&) {};
-  EXPECT_FALSE(terminal::interrupt_requested());
+  EXPECT_FALSE(base::interrupt_requested());
   EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 1);
   EXPECT_EQ(t.buffer.str(), "\rCreating snapshot: 0%\x1b[K\r\x1b[K");
 }
@@ -225,7 +226,7 @@ TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated)
   const std::string renewed = "The vCenter session had expired and was opened again\n";
   Connected c(*vcsim_);
   ASSERT_TRUE(c.manager->connect());
-  const vsphere::MoRef task = start_task(*c.manager, "PowerOnVM_Task");
+  const vsphere::MoRef task = snapshot_task(*c.manager);
   c.manager->_wait_for_task(task, "Starting VM");
   c.take();
 

@@ -159,10 +159,10 @@ TEST_F(SoapLayerTest, WholeViewReadFetchesAheadAndLeavesTheClientFree) {
   EXPECT_THROW(vsphere::retrieve_whole_view(
                    soap_, content_, view, "VirtualMachine", {"name"},
                    [&](const vsphere::ObjectContent&) {
-                     if (++seen == 2) throw terminal::Failure("the visitor failed");
+                     if (++seen == 2) throw base::Failure("the visitor failed");
                    },
                    3),
-               terminal::Failure);
+               base::Failure);
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(vm_names(vsphere::kPageSize), expected);
   view.destroy();
@@ -226,8 +226,7 @@ TEST_F(SoapLayerTest, ReadsTaskStateAndItsErrorText) {
   EXPECT_EQ(info.state, "error");
   EXPECT_EQ(info.error, "The host is in <maintenance> mode");
 
-  EXPECT_THROW(vsphere::read_task(soap_, content_, {"Task", "task-does-not-exist"}),
-               terminal::Failure);
+  EXPECT_THROW(vsphere::read_task(soap_, content_, {"Task", "task-does-not-exist"}), base::Failure);
 }
 
 TEST(FaultText, LocalizedMessageElseTheFaultType) {

@@ -3,7 +3,7 @@
 
 #include <pugixml.hpp>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 #include "vsphere/task_wait.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(TaskWatch, ATaskThatLeavesOrCannotBeReadIsAFailure) {
     try {
       take_in(watch, c.xml);
       ADD_FAILURE() << "no failure";
-    } catch (const terminal::Failure& failure) {
+    } catch (const base::Failure& failure) {
       EXPECT_EQ(std::string(failure.what()), c.text);
     }
   }

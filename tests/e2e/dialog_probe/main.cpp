@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/failure.h"
+#include "base/failure.h"
 #include "terminal/interrupt.h"
 #include "terminal/newt_dialogs.h"
 
@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     } else {
       return usage();
     }
-  } catch (const terminal::Interrupted&) {
+  } catch (const base::Interrupted&) {
     std::cout << "INTERRUPTED" << std::endl;
-  } catch (const terminal::Failure& failure) {
+  } catch (const base::Failure& failure) {
     std::cout << "FAILURE:" << failure.what() << std::endl;
   }
   std::cout << "PROBE DONE" << std::endl;

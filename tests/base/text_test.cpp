@@ -1,4 +1,4 @@
-#include "terminal/display_text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +19,17 @@ TEST(DisplayText, WidthCountsTerminalColumns) {
        "b",
        3},  // a byte that is not UTF-8 takes one
   };
-  for (const auto& c : cases) EXPECT_EQ(terminal::display_width(c.text), c.columns) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(base::display_width(c.text), c.columns) << c.text;
   // What is escaped counts as shown.
-  EXPECT_EQ(terminal::shown_width("a\x01"
-                                  "b\u202e"),
+  EXPECT_EQ(base::shown_width("a\x01"
+                              "b\u202e"),
             12u);
 }
 
 // In dialogs a tab or line break would break a frame or split a text: escaped too.
 TEST(DisplayText, DialogEscapingCoversTabsAndLineBreaks) {
-  EXPECT_EQ(terminal::escape_controls("a\tb\nc"), "a\tb\\x0ac");
-  EXPECT_EQ(terminal::escape_all_controls("a\tb\nc\u2067d"), "a\\x09b\\x0ac\\u2067d");
+  EXPECT_EQ(base::escape_controls("a\tb\nc"), "a\tb\\x0ac");
+  EXPECT_EQ(base::escape_all_controls("a\tb\nc\u2067d"), "a\\x09b\\x0ac\\u2067d");
 }
 
 }  // namespace

@@ -1,42 +1,17 @@
-#include "terminal/display_text.h"
+#include "base/text.h"
 
 #include <locale.h>
 
 #include <algorithm>
 #include <cwchar>
 
-namespace terminal {
+namespace base {
 namespace {
 
 void append_hex(std::string& out, std::string_view prefix, unsigned value, int digits) {
   constexpr char hex[] = "0123456789abcdef";
   out += prefix;
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += hex[(value >> shift) & 0xf];
-}
-
-// Length of the valid UTF-8 sequence at s[i] (2..4) and its code point, or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, unsigned& code) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned lead = byte(i);
-  std::size_t length;
-  unsigned min;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2, code = lead & 0x1f, min = 0x80;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3, code = lead & 0x0f, min = 0x800;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4, code = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned next = byte(i + k);
-    if ((next & 0xc0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3f);
-  }
-  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-  return length;
 }
 
 // Marks that reorder the rest of a line on terminals that apply the bidirectional
@@ -128,6 +103,30 @@ bool all_printable_ascii(std::string_view text) {
 
 }  // namespace
 
+std::size_t utf8_sequence(std::string_view s, std::size_t i, unsigned& code) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned lead = byte(i);
+  std::size_t length;
+  unsigned min;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2, code = lead & 0x1f, min = 0x80;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3, code = lead & 0x0f, min = 0x800;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4, code = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    unsigned next = byte(i + k);
+    if ((next & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3f);
+  }
+  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return length;
+}
+
 std::string escape_controls(std::string_view text) { return shown(text, true); }
 
 void append_escaped(std::string& out, std::string_view text) { append_shown(out, text, true); }
@@ -158,4 +157,4 @@ std::size_t shown_width(std::string_view text) {
   return display_width(escape_controls(text));
 }
 
-}  // namespace terminal
+}  // namespace base

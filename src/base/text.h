@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace terminal {
+namespace base {
+
+// Length of the valid multi-byte UTF-8 sequence at text[i] (2..4) and its code point in
+// `code`; 0 for an ASCII byte and for bytes that are not UTF-8.
+std::size_t utf8_sequence(std::string_view text, std::size_t i, unsigned& code);
 
 // Shows C0 controls (but tab), DEL and C1 controls as \xNN, and the bidirectional
 // controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) as \uNNNN; bytes
@@ -24,4 +28,4 @@ std::size_t display_width(std::string_view shown);
 // Columns that `text` takes once escape_controls has shown it.
 std::size_t shown_width(std::string_view text);
 
-}  // namespace terminal
+}  // namespace base

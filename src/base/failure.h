@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace terminal {
+namespace base {
 
 class Failure : public std::runtime_error {
  public:
@@ -22,13 +22,15 @@ class Failure : public std::runtime_error {
 
 // An interrupt from the keyboard or a signal to end (SIGINT, SIGTERM, SIGHUP), turned
 // into an exception at the next sleep, transfer, prompt or dialog.
-class Interrupted : public std::exception {
+// Deliberately not a std::exception, so that no handler of failures can swallow it: only
+// the top-level handler and the closing steps catch it, by name.
+class Interrupted {
  public:
-  const char* what() const noexcept override { return "Interrupted"; }
+  const char* what() const noexcept { return "Interrupted"; }
 };
 
 // Standard output was closed (the reader of a pipe went away): the run ends as on an
 // interrupt, and, as nothing can be shown any more, quietly.
 class OutputClosed : public Interrupted {};
 
-}  // namespace terminal
+}  // namespace base

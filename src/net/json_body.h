@@ -13,8 +13,7 @@ namespace net {
 // status when the body is not JSON; the body itself is never quoted, as it may hold secrets.
 nlohmann::ordered_json parse_json_body(const Response& response, std::string_view what);
 
-// A request body: the document as compact JSON, with the header that announces it.
+// A request body: the document as compact JSON.
 std::string json_body(const nlohmann::ordered_json& document);
-inline Header json_content_type() { return {"Content-Type", "application/json"}; }
 
 }  // namespace net

@@ -43,7 +43,6 @@ class PiholeClient {
   // DELETE /api/auth when a session is open; the session counts as closed afterwards
   // even when Pi-hole refuses, so it is never tried twice.
   void logout();
-  bool logged_in() const { return logged_in_; }
 
  private:
   std::vector<net::Header> session_headers() const;

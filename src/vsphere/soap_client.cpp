@@ -86,8 +86,7 @@ bool session_refused(const RawReply& raw) {
 
 Fault::Fault(std::string fault_type, std::string message, std::source_location where)
     : base::Failure(message.empty() ? fault_type : fault_type + ": " + message, where),
-      fault_type_(std::move(fault_type)),
-      message_(std::move(message)) {}
+      fault_type_(std::move(fault_type)) {}
 
 struct Reply::Parsed {
   std::string buffer;

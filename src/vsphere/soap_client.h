@@ -22,12 +22,10 @@ class Fault : public base::Failure {
   Fault(std::string fault_type, std::string message,
         std::source_location where = std::source_location::current());
   const std::string& fault_type() const { return fault_type_; }
-  const std::string& message() const { return message_; }
   const char* kind() const noexcept override { return "SoapFault"; }
 
  private:
   std::string fault_type_;
-  std::string message_;
 };
 
 // A typed argument of a method call, written as a child element of the request.
@@ -38,7 +36,6 @@ struct Arg {
 
   static Arg text(std::string name, std::string v) { return {std::move(name), std::move(v)}; }
   static Arg boolean(std::string name, bool v) { return {std::move(name), v}; }
-  static Arg integer(std::string name, long long v) { return {std::move(name), v}; }
   static Arg ref(std::string name, MoRef v) { return {std::move(name), std::move(v)}; }
   // Repeated elements of one name (an xsd array), e.g. the type list of a container view.
   static Arg texts(std::string name, std::vector<std::string> v) {
@@ -84,8 +81,6 @@ class SoapClient {
   // another thread while this client sends the next request).
   RawReply send(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {});
   static Reply parse(RawReply raw);
-
-  net::HttpClient& http() { return http_; }
 
   // Called with the method's name when vCenter refuses a call because the session is no
   // longer authenticated; when it answers true (having opened a new session), the call is

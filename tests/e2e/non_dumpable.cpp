@@ -34,7 +34,9 @@ TEST(NonDumpable, VcsmIsNotDumpableUnlikeAnOrdinaryProcess) {
     tmux::Options options;
     options.argv = as_user;
     options.argv.insert(options.argv.end(), c.command.begin(), c.command.end());
-    options.env = {{"VAULT_ADDR", "https://127.0.0.1:9"}};
+    // LeakSanitizer stops the world by tracing the process at exit, which a non-dumpable
+    // process of another user refuses: it would spin there for ever.
+    options.env = {{"VAULT_ADDR", "https://127.0.0.1:9"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
     options.cwd = "/";
     tmux::Session session(options);
     session.wait_for(c.waiting_for);

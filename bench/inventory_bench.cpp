@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "net/http_client.h"
+#include "null_stream.h"
 #include "vcenter/snapshot_manager.h"
 
 namespace {
@@ -20,13 +20,8 @@ std::string env(const char* name) {
   return value ? value : "";
 }
 
-std::ostream& null_stream() {
-  static std::ostream sink(nullptr);
-  return sink;
-}
-
 vcenter::VCenterSnapshotManager& manager() {
-  static terminal::Console console(null_stream(), false);
+  static terminal::Console console(bench::null_stream(), false);
   static auto instance = [] {
     auto m = std::make_unique<vcenter::VCenterSnapshotManager>(
         env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,

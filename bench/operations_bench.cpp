@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "null_stream.h"
 #include "vcenter/snapshot_manager.h"
 
 namespace {
@@ -27,13 +28,8 @@ std::string env(const char* name, const char* fallback = "") {
   return value ? value : fallback;
 }
 
-std::ostream& null_stream() {
-  static std::ostream sink(nullptr);
-  return sink;
-}
-
 std::unique_ptr<vcenter::VCenterSnapshotManager> connected() {
-  static terminal::Console console(null_stream(), false);
+  static terminal::Console console(bench::null_stream(), false);
   auto m = std::make_unique<vcenter::VCenterSnapshotManager>(
       env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
       vcenter::ManagerSettings{std::chrono::milliseconds(10), &console});

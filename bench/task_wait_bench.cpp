@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "null_stream.h"
 #include "vcenter/snapshot_manager.h"
 
 namespace {
@@ -30,8 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::size_t count = static_cast<std::size_t>(std::atoi(argv[1]));
-  std::ostream sink(nullptr);
-  terminal::Console console(sink, false);
+  terminal::Console console(bench::null_stream(), false);
   vcenter::VCenterSnapshotManager manager(
       env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
       vcenter::ManagerSettings{std::chrono::milliseconds(1000), &console});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 
 namespace base {
 namespace {
@@ -62,40 +63,52 @@ std::string shown(std::string_view text, bool keep_tab) {
   return out;
 }
 
-// Columns of one character by the C library's Unicode tables, whatever the process's
-// own locale is; 1 where they have no answer.
-class Columns {
- public:
-  Columns() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
-  Columns(const Columns&) = delete;
-  Columns& operator=(const Columns&) = delete;
-  ~Columns() {
-    if (utf8_ != locale_t{}) freelocale(utf8_);
-  }
-  // Switches this thread to the table for the lifetime of a Scope.
-  class Scope {
-   public:
-    explicit Scope(const Columns& columns)
-        : active_(columns.utf8_ != locale_t{}),
-          previous_(active_ ? uselocale(columns.utf8_) : locale_t{}) {}
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-    ~Scope() {
-      if (active_) uselocale(previous_);
-    }
-    int of(unsigned code) const {
-      int w = active_ ? wcwidth(static_cast<wchar_t>(code)) : 1;
-      return w < 0 ? 1 : w;
-    }
+// The C library's Unicode tables, whatever the process's own locale is; none where the
+// library has no built-in UTF-8 locale. Made once, kept for the process's life.
+locale_t utf8_locale() {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  return utf8;
+}
 
-   private:
-    bool active_;
-    locale_t previous_;
-  };
+// Columns of one character, for the lifetime of a Scope on this thread; 1 where the tables
+// have no answer.
+class ColumnScope {
+ public:
+  ColumnScope()
+      : active_(utf8_locale() != locale_t{}),
+        previous_(active_ ? uselocale(utf8_locale()) : locale_t{}) {}
+  ColumnScope(const ColumnScope&) = delete;
+  ColumnScope& operator=(const ColumnScope&) = delete;
+  ~ColumnScope() {
+    if (active_) uselocale(previous_);
+  }
+  int of(unsigned code) const {
+    int w = active_ ? wcwidth(static_cast<wchar_t>(code)) : 1;
+    return w < 0 ? 1 : w;
+  }
 
  private:
-  locale_t utf8_;
+  bool active_;
+  locale_t previous_;
 };
+
+void append_utf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
 
 bool all_printable_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return passes(c, false); });
@@ -135,8 +148,7 @@ std::string escape_all_controls(std::string_view text) { return shown(text, fals
 
 std::size_t display_width(std::string_view text) {
   if (all_printable_ascii(text)) return text.size();
-  static const Columns columns;
-  Columns::Scope scope(columns);
+  ColumnScope scope;
   std::size_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
     unsigned code = 0;
@@ -155,6 +167,26 @@ std::size_t display_width(std::string_view text) {
 std::size_t shown_width(std::string_view text) {
   if (all_printable_ascii(text)) return text.size();
   return display_width(escape_controls(text));
+}
+
+std::string lower_case(std::string_view text) {
+  const locale_t utf8 = utf8_locale();
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    unsigned code = 0;
+    const std::size_t length = byte < 0x80 ? 0 : utf8_sequence(text, i, code);
+    if (length == 0) {  // ASCII, or a byte that is not UTF-8 and stays as it is
+      out += byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : text[i];
+      ++i;
+      continue;
+    }
+    append_utf8(out,
+                utf8 ? static_cast<unsigned>(towlower_l(static_cast<wint_t>(code), utf8)) : code);
+    i += length;
+  }
+  return out;
 }
 
 }  // namespace base

@@ -12,6 +12,10 @@ namespace base {
 // `code`; 0 for an ASCII byte and for bytes that are not UTF-8.
 std::size_t utf8_sequence(std::string_view text, std::size_t i, unsigned& code);
 
+// Lower case of UTF-8 text, letter by letter (not only ASCII), whatever the process's
+// locale is; bytes that are not UTF-8 stay as they are.
+std::string lower_case(std::string_view text);
+
 // Shows C0 controls (but tab), DEL and C1 controls as \xNN, and the bidirectional
 // controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) as \uNNNN; bytes
 // that are not UTF-8 as \xNN. Everything else passes unchanged.

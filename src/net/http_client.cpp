@@ -1,9 +1,8 @@
 #include "net/http_client.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <sstream>
 #include <utility>
@@ -227,10 +226,7 @@ long HttpClient::request_streamed(std::string_view method, const std::string& ur
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   // Plain http goes only to this machine (Vault's dev server); a proxy from the environment
   // would see the token in clear, so such a transfer never takes one.
-  const bool plain =
-      url.size() > 7 && std::equal(url.begin(), url.begin() + 7, "http://", [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-      });
+  const bool plain = strncasecmp(url.c_str(), "http://", 7) == 0;
   curl_easy_setopt(h, CURLOPT_PROXY, plain ? "" : nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.list);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);

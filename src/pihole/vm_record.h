@@ -19,8 +19,6 @@ std::string vm_host_name(const vcenter::VmInfo& vm);
 // The alias entry: the lower-case name, "," and the host name.
 std::string vm_alias_entry(const vcenter::VmInfo& vm);
 
-// Lower case of UTF-8 text, letter by letter; bytes that are not UTF-8 stay as they are.
-std::string lower_case(std::string_view text);
 // Why `name` is not a valid DNS host name (labels of letters, digits and hyphens, 1 to 63
 // characters, no hyphen at either end; 253 characters in all), or nullopt.
 std::optional<std::string> host_name_problem(std::string_view name);

@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "base/text.h"
+
 namespace {
 
 TEST(VmRecord, LowerCaseCoversEveryLetterAndKeepsBytesThatAreNotUtf8) {
-  EXPECT_EQ(pihole::lower_case("Web-01"), "web-01");
-  EXPECT_EQ(pihole::lower_case("\xC3\x84RGER-\xCE\xA3\xCE\xA9"), "\xC3\xA4rger-\xCF\x83\xCF\x89");
-  EXPECT_EQ(pihole::lower_case("A\xFF"
-                               "B\xC3"),
+  EXPECT_EQ(base::lower_case("Web-01"), "web-01");
+  EXPECT_EQ(base::lower_case("\xC3\x84RGER-\xCE\xA3\xCE\xA9"), "\xC3\xA4rger-\xCF\x83\xCF\x89");
+  EXPECT_EQ(base::lower_case("A\xFF"
+                             "B\xC3"),
             "a\xFF"
             "b\xC3");
 }

@@ -91,7 +91,7 @@ TEST_F(SetupVault, EmptyAddressIsAClearFailureNotTheDefault) {
 
 TEST_F(SetupVault, RefusedAddressIsReportedBeforeTheTokenIsAskedFor) {
   env.unset("VAULT_TOKEN");
-  env.set("VAULT_ADDR", "http://10.0.0.5:8200");
+  env.set("VAULT_ADDR", "http://vault.invalid:8200");  // never resolves
   EXPECT_THROW(vault::setup_vault(dialogs, out.console), vault::VaultError);
   EXPECT_TRUE(dialogs.calls().empty());
 }

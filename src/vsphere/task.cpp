@@ -17,12 +17,14 @@ TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef&
   bool found = false;
   TaskInfo info;
   std::string missing;  // why the state could not be read, when it could not
-  retrieve_objects(soap, content, {task}, {"info.state", "info.error"},
+  retrieve_objects(soap, content, {task}, {"info.state", "info.error", "info.progress"},
                    [&](const ObjectContent& object) {
                      found = true;
                      info.state = object.property("info.state").text().get();
                      if (info.state == "error")
                        info.error = fault_text(object.property("info.error"));
+                     if (pugi::xml_node progress = object.property("info.progress"))
+                       info.progress = progress.text().as_int();
                      for (pugi::xml_node gap : object.node().children("missingSet")) {
                        if (missing.empty()) missing = fault_text(gap.child("fault"));
                      }

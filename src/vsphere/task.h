@@ -12,9 +12,11 @@ struct TaskInfo {
   std::string state;            // "queued", "running", "success" or "error"
   std::string error;            // the text of info.error when state is "error"
   std::optional<int> progress;  // info.progress, a percentage, while vCenter knows one
+
+  bool ended() const { return state == "success" || state == "error"; }
 };
 
-// Reads info.state and info.error of a task afresh.
+// Reads info.state, info.error and info.progress of a task afresh.
 TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef& task);
 
 // The text shown for a fault held in info.error (its localizedMessage, else its type).

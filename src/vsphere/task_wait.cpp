@@ -74,7 +74,7 @@ void TaskWatch::apply(pugi::xml_node update_set) {
           info_.progress.reset();
           if (!removed && *val.text().get() != '\0') info_.progress = val.text().as_int();
         } else if (name == "info.error") {
-          info_.error = removed ? "" : fault_text(val);
+          info_.error = removed || !val.first_child() ? "" : fault_text(val);
         }
       }
     }
@@ -84,12 +84,17 @@ void TaskWatch::apply(pugi::xml_node update_set) {
 TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, const MoRef& task,
                            int max_wait_seconds,
                            const std::function<void(const TaskInfo&)>& on_update) {
+  // The first look is a plain read: a task that has ended already costs no filter (two
+  // round trips fewer; on a quick vCenter many tasks end before the first look).
+  TaskInfo shown = read_task(soap, content, task);
+  if (shown.ended()) return shown;
   TaskFilter filter(soap, content, task);
+  on_update(shown);
   TaskWatch watch(task);
   std::string version;  // none before the first answer, which gives the current values
-  for (bool first = true;; first = false) {
+  for (bool initial = true;; initial = false) {
     std::vector<Arg> args;
-    if (!first) args.push_back(Arg::text("version", version));
+    if (!initial) args.push_back(Arg::text("version", version));
     args.push_back(Arg::xml("options", [&](pugi::xml_node options) {
       options.append_child("maxWaitSeconds").text().set(max_wait_seconds);
     }));
@@ -101,7 +106,9 @@ TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, cons
     }
     if (watch.info().state.empty()) throw unreadable(task, "it no longer exists");
     if (watch.ended()) break;
-    on_update(watch.info());
+    // The filter's first answer repeats what the plain read showed.
+    const TaskInfo& now = watch.info();
+    if (now.state != shown.state || now.progress != shown.progress) on_update(shown = now);
   }
   filter.destroy();
   return watch.info();

@@ -21,15 +21,15 @@ class TaskWatch {
   // left the collector's view or a property cannot be read.
   void apply(pugi::xml_node update_set);
   const TaskInfo& info() const { return info_; }
-  bool ended() const { return info_.state == "success" || info_.state == "error"; }
+  bool ended() const { return info_.ended(); }
 
  private:
   MoRef task_;
   TaskInfo info_;
 };
 
-// Waits until the task is in success or error and gives its info; `on_update` sees every
-// state before that. The filter is destroyed on every way out, an interrupt included.
+// Waits until the task is in success or error and gives its info; `on_update` sees each
+// state before that as it changes. A task that has ended at the first read takes no filter. The filter is destroyed on every way out, an interrupt included.
 TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, const MoRef& task,
                            int max_wait_seconds,
                            const std::function<void(const TaskInfo&)>& on_update);

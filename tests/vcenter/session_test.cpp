@@ -148,14 +148,14 @@ TEST_F(SessionTest, WaitingForATaskPrintsItsOutcomeAndDestroysItsFilter) {
   int filters = calls(*vcsim_, "CreateFilter");
   int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
 
-  // Ended at the first answer: one wait call, then the final read.
+  // Ended at the first read: no filter and no wait, then the final read.
   vsphere::MoRef task = snapshot_task(*c.manager);
   int waits = calls(*vcsim_, "WaitForUpdatesEx");
   int reads = calls(*vcsim_, "RetrievePropertiesEx");
   c.manager->_wait_for_task(task, "Creating snapshot");
   EXPECT_EQ(c.take(), "Creating snapshot completed successfully\n");
-  EXPECT_EQ(calls(*vcsim_, "WaitForUpdatesEx"), waits + 1);
-  EXPECT_EQ(calls(*vcsim_, "RetrievePropertiesEx"), reads + 1);
+  EXPECT_EQ(calls(*vcsim_, "WaitForUpdatesEx"), waits);
+  EXPECT_EQ(calls(*vcsim_, "RetrievePropertiesEx"), reads + 2);
 
   vcsim_->fail_next_task("CreateSnapshot_Task", "app-01", "VM 'app-01' is <locked>");
   task = snapshot_task(*c.manager);
@@ -171,8 +171,9 @@ TEST_F(SessionTest, WaitingForATaskPrintsItsOutcomeAndDestroysItsFilter) {
   EXPECT_EQ(c.take(), "Creating snapshot completed successfully\n");
   EXPECT_GT(calls(*vcsim_, "WaitForUpdatesEx"), waits + 1);
 
-  EXPECT_EQ(calls(*vcsim_, "CreateFilter"), filters + 3);
-  EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 3);
+  // Only the task still running at the first read had a filter.
+  EXPECT_EQ(calls(*vcsim_, "CreateFilter"), filters + 1);
+  EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 1);
 }
 
 TEST_F(SessionTest, OnATerminalTheProgressShowsAndIsErasedBeforeTheOutcome) {
@@ -212,10 +213,12 @@ TEST_F(SessionTest, AFailedWaitGoesToTheCallerAndLeavesNoFilterBehind) {
   Connected c(*vcsim_);
   ASSERT_TRUE(c.manager->connect());
   c.take();
-  int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
+  const int filters = calls(*vcsim_, "CreateFilter");
+  const int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
   EXPECT_THROW(c.manager->_wait_for_task({"Task", "task-999999"}, "Creating snapshot"),
                vsphere::Fault);
-  EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 1);
+  EXPECT_EQ(calls(*vcsim_, "CreateFilter") - filters,
+            calls(*vcsim_, "DestroyPropertyFilter") - destroyed);
   EXPECT_EQ(c.take(), "");
   // A filter left behind would make every later wait of the session fail the same way.
   c.manager->_wait_for_task(snapshot_task(*c.manager), "Creating snapshot");

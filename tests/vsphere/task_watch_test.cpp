@@ -32,8 +32,12 @@ TEST(TaskWatch, FollowsTheChangesOfItsTaskOnly) {
   // Another task's end in the same answer changes nothing here.
   const std::string other = "<objectSet><kind>modify</kind><obj type=\"Task\">task-8</obj>" +
                             change("info.state", "assign", "success") + "</objectSet>";
-  take_in(watch, update_set("enter", change("info.state", "assign", "running"), other));
+  // A running task's info.error is there, unset.
+  take_in(watch, update_set("enter", change("info.state", "assign", "running") +
+                                         change("info.error", "assign"),
+                            other));
   EXPECT_EQ(watch.info().state, "running");
+  EXPECT_EQ(watch.info().error, "");
   EXPECT_FALSE(watch.info().progress);
   EXPECT_FALSE(watch.ended());
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Debian packages that vcsm needs, sourced by the other scripts.
 # Build: compiler, CMake, libcurl (HTTPS), pugixml (SOAP), nlohmann json, newt (dialogs);
 # dpkg-dev for the package's dependencies (dpkg-shlibdeps), gzip for the man page.
@@ -6,9 +7,9 @@ VCSM_BUILD_PACKAGES=(build-essential cmake pkg-config libcurl4-openssl-dev libpu
 # Tests, test bed and demo: GoogleTest, Go and VMware's simulator sources (the vCenter
 # simulator), Python (the fake Vault and Pi-hole), openssl (the test CA), curl (the demo
 # seeds the fake Vault), tmux (end-to-end tests in a real terminal), groff and man-db (the
-# man page is checked to render without warnings).
+# man page is checked to render without warnings), the static checks of scripts/lint.
 VCSM_TEST_PACKAGES=(libgtest-dev libgmock-dev golang-go golang-github-vmware-govmomi-dev
-  python3 openssl curl tmux groff-base man-db)
+  python3 openssl curl tmux groff-base man-db shellcheck clang-format-16 clang-tidy-16)
 # Benchmarks: Google Benchmark, GNU time, and the Python stack they compare against.
 VCSM_BENCH_PACKAGES=(libbenchmark-dev time python3-pyvmomi python3-hvac python3-prompt-toolkit)
 

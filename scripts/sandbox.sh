@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The local sandbox on loopback: the vCenter simulator, the fake Vault and the fake Pi-hole,
 # all with TLS from a test CA made here. Sourced by scripts/demo and scripts/bench.
 # Everything listens on 127.0.0.1 and stops when the sourcing script ends.
@@ -86,6 +87,7 @@ sandbox_stop() {
   SANDBOX_HOLD_FD=
   local pids
   pids=$(jobs -p)
+  # shellcheck disable=SC2086 # one word per process id
   [ -n "$pids" ] && kill $pids 2>/dev/null && wait $pids 2>/dev/null
   [ -n "${SANDBOX_DIR:-}" ] && rm -rf "$SANDBOX_DIR"
   SANDBOX_DIR=

@@ -2,6 +2,7 @@
 // property reads and task state.
 #include <gtest/gtest.h>
 
+#include "net/http_client.h"
 #include "support/testbed.h"
 #include "vsphere/property_reader.h"
 #include "vsphere/service_content.h"

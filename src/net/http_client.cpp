@@ -196,14 +196,6 @@ HttpClient::HttpClient(TrustOptions trust, PeerOptions peer) : impl_(std::make_u
 
 HttpClient::~HttpClient() = default;
 
-Response HttpClient::request(std::string_view method, const std::string& url,
-                             const std::vector<Header>& headers, const std::string* body) {
-  Response response;
-  response.status = request_streamed(method, url, headers, body,
-                                     [&](std::string_view piece) { response.body.append(piece); });
-  return response;
-}
-
 long HttpClient::request_streamed(std::string_view method, const std::string& url,
                                   const std::vector<Header>& headers, const std::string* body,
                                   const std::function<void(std::string_view)>& sink) {

@@ -10,28 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/failure.h"
 #include "base/interrupt.h"
+#include "net/transport.h"
 
 namespace net {
-
-// A transfer that failed (unreachable peer, TLS not verified, broken connection, time-out,
-// an answer too large).
-class HttpError : public base::Failure {
- public:
-  using base::Failure::Failure;
-  const char* kind() const noexcept override { return "HttpError"; }
-};
-
-struct Header {
-  std::string name;
-  std::string value;
-};
-
-struct Response {
-  long status = 0;
-  std::string body;
-};
 
 // Per-peer settings: the name that failures carry, and the bounds that keep a broken or
 // hostile peer from holding the run forever or filling memory.
@@ -60,22 +42,19 @@ struct TransferStats {
   std::uint64_t connections = 0;  // new connections opened; stays 1 while keep-alive works
 };
 
-class HttpClient {
+class HttpClient : public Transport {
  public:
   explicit HttpClient(TrustOptions trust = trust_from_environment(), PeerOptions peer = {});
-  ~HttpClient();
+  ~HttpClient() override;
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends one request; the cookies that answers set are kept and sent with later requests.
-  // Throws HttpError, naming the peer and its address, on a transfer failure or a bound of
-  // PeerOptions exceeded, and base::Interrupted when should_abort says so.
-  Response request(std::string_view method, const std::string& url,
-                   const std::vector<Header>& headers, const std::string* body = nullptr);
-  // The same, handing the body to `sink` piece by piece as it arrives; returns the status.
+  // The cookies that answers set are kept and sent with later requests. Throws HttpError,
+  // naming the peer and its address, on a transfer failure or a bound of PeerOptions
+  // exceeded, and base::Interrupted when should_abort says so.
   long request_streamed(std::string_view method, const std::string& url,
                         const std::vector<Header>& headers, const std::string* body,
-                        const std::function<void(std::string_view)>& sink);
+                        const std::function<void(std::string_view)>& sink) override;
 
   std::optional<std::string> cookie(std::string_view name) const;
   const TransferStats& stats() const;

@@ -2,15 +2,9 @@
 
 namespace net {
 
-nlohmann::ordered_json parse_json_body(const Response& response, std::string_view what) {
-  auto document = nlohmann::ordered_json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) {
-    std::string text(what);
-    text += response.body.empty() ? " sent an empty answer" : " sent an answer that is not JSON";
-    text += " (HTTP status " + std::to_string(response.status) + ")";
-    throw base::Failure(text);
-  }
-  return document;
+JsonAnswer parse_json_body(const Response& response) {
+  return {response.status,
+          nlohmann::ordered_json::parse(response.body, nullptr, /*allow_exceptions=*/false)};
 }
 
 std::string json_body(const nlohmann::ordered_json& document) {

@@ -3,15 +3,26 @@
 // members' order and unknown members, so a document read and written back is unchanged.
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 
-#include "net/http_client.h"
+#include "net/transport.h"
 
 namespace net {
 
-// Parses the answer's body. Throws base::Failure naming `what` (e.g. "Pi-hole") and the
-// status when the body is not JSON; the body itself is never quoted, as it may hold secrets.
-nlohmann::ordered_json parse_json_body(const Response& response, std::string_view what);
+// An answer with its body read as JSON.
+struct JsonAnswer {
+  long status = 0;
+  nlohmann::ordered_json body;  // is_discarded() when the body is not JSON (empty, a page)
+
+  // The one test of success: a 2xx status.
+  bool accepted() const { return status >= 200 && status <= 299; }
+  bool is_json() const { return !body.is_discarded(); }
+  // "HTTP status 502", for failure texts, which never quote the body: it may hold secrets.
+  std::string status_text() const { return "HTTP status " + std::to_string(status); }
+};
+
+// Reads the answer's body as JSON; a body that is not JSON is no exception here, since an
+// error page is an answer too.
+JsonAnswer parse_json_body(const Response& response);
 
 // A request body: the document as compact JSON.
 std::string json_body(const nlohmann::ordered_json& document);

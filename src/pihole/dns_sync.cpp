@@ -5,12 +5,14 @@
 
 namespace pihole {
 
-vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
-                                  const std::string& password,
-                                  const std::vector<vcenter::VmInfo>& vms,
-                                  net::TrustOptions trust) {
+namespace {
+
+void announce(terminal::Console& console, const std::string& address) {
   console.styled("<blue>Adding DNS entries for running VMs to Pi-hole at {}...</blue>", address);
-  PiholeClient client(address, std::move(trust));
+}
+
+vcenter::Results sync_with(PiholeClient& client, terminal::Console& console,
+                           const std::string& password, const std::vector<vcenter::VmInfo>& vms) {
   client.login(password);
 
   // On a failure from here on, the client's destructor closes the session quietly: the
@@ -29,6 +31,27 @@ vcenter::Results sync_dns_records(terminal::Console& console, const std::string&
     console.styled("<yellow>Pi-hole session not closed: {}</yellow>", failure.what());
   }
   return std::move(outcome.outcome);
+}
+
+}  // namespace
+
+vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
+                                  const std::string& password,
+                                  const std::vector<vcenter::VmInfo>& vms,
+                                  net::TrustOptions trust) {
+  announce(console, address);
+  net::HttpClient http(std::move(trust), peer_options());
+  PiholeClient client(address, http);
+  return sync_with(client, console, password, vms);
+}
+
+vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
+                                  const std::string& password,
+                                  const std::vector<vcenter::VmInfo>& vms,
+                                  net::Transport& transport) {
+  announce(console, address);
+  PiholeClient client(address, transport);
+  return sync_with(client, console, password, vms);
 }
 
 }  // namespace pihole

@@ -2,13 +2,13 @@
 // One Pi-hole API session: log-in, read and write of the configuration document, log-out.
 // Every answer is checked: an error status or an {"error": ...} body is a PiholeError
 // with Pi-hole's own message, so a refused write is never taken for a done one.
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "net/http_client.h"
+#include "net/json_body.h"
 #include "pihole/pihole_error.h"
 
 namespace pihole {
@@ -26,8 +26,9 @@ inline net::PeerOptions peer_options() {
 class PiholeClient {
  public:
   // `address` is a host or IP with an optional ":port"; every URL is https://<address>/api/...
-  explicit PiholeClient(std::string address,
-                        net::TrustOptions trust = net::trust_from_environment());
+  // `transport` (an HttpClient with peer_options()) keeps the session cookie and must
+  // outlive this client, whose destructor may still log out.
+  PiholeClient(std::string address, net::Transport& transport);
   ~PiholeClient();
   PiholeClient(const PiholeClient&) = delete;
   PiholeClient& operator=(const PiholeClient&) = delete;
@@ -46,11 +47,11 @@ class PiholeClient {
 
  private:
   std::vector<net::Header> session_headers() const;
-  net::Response exchange(const char* method, const char* path, const std::string* body,
-                         const std::vector<net::Header>& headers);
+  net::JsonAnswer exchange(const char* method, const char* path, const std::string* body,
+                           const std::vector<net::Header>& headers);
 
   std::string address_;
-  std::unique_ptr<net::HttpClient> http_;
+  net::Transport& transport_;
   std::optional<std::string> csrf_token_;  // none when Pi-hole has no password set
   bool logged_in_ = false;
 };

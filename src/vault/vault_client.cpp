@@ -73,12 +73,11 @@ std::string escaped_path(const std::string& path, const char* what) {
   return out;
 }
 
-nlohmann::json parse(const net::Response& response) {
-  return nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-}
+using Json = nlohmann::ordered_json;
 
 // Vault's "errors" texts, joined, with the status.
-std::string errors_text(const net::Response& response, const nlohmann::json& body) {
+std::string errors_text(const net::JsonAnswer& answer) {
+  const Json& body = answer.body;
   std::string text;
   if (body.is_object() && body.contains("errors") && body["errors"].is_array()) {
     for (const auto& error : body["errors"]) {
@@ -87,12 +86,12 @@ std::string errors_text(const net::Response& response, const nlohmann::json& bod
       text += error.get<std::string>();
     }
   }
-  std::string status = "HTTP status " + std::to_string(response.status);
+  std::string status = answer.status_text();
   return text.empty() ? status : text + " (" + status + ")";
 }
 
 // data.metadata of a KV version 2 answer, when it tells the version is gone.
-std::optional<std::string> gone_version(const nlohmann::json& body) {
+std::optional<std::string> gone_version(const Json& body) {
   if (!body.is_object() || !body.contains("data") || !body["data"].is_object()) return std::nullopt;
   const auto& data = body["data"];
   if (!data.contains("metadata") || !data["metadata"].is_object()) return std::nullopt;
@@ -121,46 +120,53 @@ VaultClient::VaultClient(std::string address, std::string token,
     : address_(checked_address(std::move(address))),
       token_(std::move(token)),
       namespace_(std::move(vault_namespace)),
-      http_(std::make_unique<net::HttpClient>(std::move(trust), std::move(peer))) {}
+      owned_(std::make_unique<net::HttpClient>(std::move(trust), std::move(peer))),
+      transport_(*owned_) {}
+
+VaultClient::VaultClient(std::string address, std::string token,
+                         std::optional<std::string> vault_namespace, net::Transport& transport)
+    : address_(checked_address(std::move(address))),
+      token_(std::move(token)),
+      namespace_(std::move(vault_namespace)),
+      transport_(transport) {}
 
 VaultClient::~VaultClient() = default;
 
-net::Response VaultClient::get(const std::string& api_path) {
+net::JsonAnswer VaultClient::get(const std::string& api_path) {
   std::vector<net::Header> headers{{"X-Vault-Token", token_}};
   if (namespace_ && !namespace_->empty()) headers.push_back({"X-Vault-Namespace", *namespace_});
-  return http_->request("GET", address_ + api_path, headers);
+  return net::parse_json_body(transport_.request("GET", address_ + api_path, headers));
 }
 
 bool VaultClient::is_authenticated() {
-  auto response = get("/v1/auth/token/lookup-self");
-  if (response.status >= 200 && response.status <= 299) return true;
-  if (response.status == 401 || response.status == 403) return false;
-  throw VaultError("Vault could not check the token: " + errors_text(response, parse(response)));
+  auto answer = get("/v1/auth/token/lookup-self");
+  if (answer.accepted()) return true;
+  if (answer.status == 401 || answer.status == 403) return false;
+  throw VaultError("Vault could not check the token: " + errors_text(answer));
 }
 
 nlohmann::json VaultClient::read_secret_version(const std::string& mount, const std::string& path) {
   const std::string where = "'" + mount + "/" + path + "'";
-  auto response = get(kv2_data_path(mount, path));
-  auto body = parse(response);
-  if (response.status == 404 || (response.status >= 200 && response.status <= 299)) {
+  auto answer = get(kv2_data_path(mount, path));
+  const Json& body = answer.body;
+  if (answer.status == 404 || answer.accepted()) {
     // A deleted or destroyed latest version is a failure, never a fall-back to an older one.
     if (auto gone = gone_version(body)) {
       throw VaultError("The latest version of the secret " + where + " is gone: " + *gone);
     }
   }
-  if (response.status == 404) throw VaultError("No secret at " + where + " in Vault");
-  if (response.status < 200 || response.status > 299) {
-    throw VaultError("Vault refused reading the secret " + where + ": " +
-                     errors_text(response, body));
+  if (answer.status == 404) throw VaultError("No secret at " + where + " in Vault");
+  if (!answer.accepted()) {
+    throw VaultError("Vault refused reading the secret " + where + ": " + errors_text(answer));
   }
-  if (body.is_discarded()) {
+  if (!answer.is_json()) {
     throw VaultError("Vault's answer for the secret " + where + " is not JSON");
   }
   if (!body.is_object() || !body.contains("data") || !body["data"].is_object() ||
       !body["data"].contains("data") || !body["data"]["data"].is_object()) {
     throw VaultError("Vault's answer for the secret " + where + " holds no data.data");
   }
-  return body["data"];
+  return nlohmann::json(body["data"]);
 }
 
 }  // namespace vault

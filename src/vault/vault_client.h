@@ -11,6 +11,7 @@
 
 #include "base/failure.h"
 #include "net/http_client.h"
+#include "net/json_body.h"
 
 namespace vault {
 
@@ -45,6 +46,10 @@ class VaultClient {
               std::optional<std::string> vault_namespace = std::nullopt,
               net::TrustOptions trust = net::trust_from_environment({"VAULT_CACERT"}),
               net::PeerOptions peer = peer_options());
+  // The same over `transport`, which stands for an HttpClient with peer_options() and must
+  // outlive this client.
+  VaultClient(std::string address, std::string token, std::optional<std::string> vault_namespace,
+              net::Transport& transport);
   ~VaultClient();
   VaultClient(const VaultClient&) = delete;
   VaultClient& operator=(const VaultClient&) = delete;
@@ -60,12 +65,13 @@ class VaultClient {
   const std::string& address() const { return address_; }
 
  private:
-  net::Response get(const std::string& api_path);
+  net::JsonAnswer get(const std::string& api_path);
 
   std::string address_;  // without trailing slashes
   std::string token_;
   std::optional<std::string> namespace_;
-  std::unique_ptr<net::HttpClient> http_;
+  std::unique_ptr<net::HttpClient> owned_;  // when this client made its own
+  net::Transport& transport_;
 };
 
 }  // namespace vault

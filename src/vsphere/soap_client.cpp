@@ -113,8 +113,8 @@ pugi::xml_node Reply::body() const { return parsed_ ? parsed_->body : pugi::xml_
 
 pugi::xml_node Reply::returnval() const { return body().child("returnval"); }
 
-SoapClient::SoapClient(net::HttpClient& http, std::string endpoint)
-    : http_(http), endpoint_(std::move(endpoint)) {}
+SoapClient::SoapClient(net::Transport& transport, std::string endpoint)
+    : transport_(transport), endpoint_(std::move(endpoint)) {}
 
 Reply SoapClient::call(std::string_view method, const MoRef& target, const std::vector<Arg>& args) {
   return parse(send(method, target, args));
@@ -144,8 +144,8 @@ RawReply SoapClient::send(std::string_view method, const MoRef& target,
   raw.body.reserve(last_reply_);
   static const std::vector<net::Header> headers = {{"Content-Type", "text/xml; charset=\"utf-8\""},
                                                    {"SOAPAction", kSoapAction}};
-  raw.status = http_.request_streamed("POST", endpoint_, headers, &request_,
-                                      [&](std::string_view piece) { raw.body.append(piece); });
+  raw.status = transport_.request_streamed("POST", endpoint_, headers, &request_,
+                                           [&](std::string_view piece) { raw.body.append(piece); });
   last_reply_ = raw.body.size();
   if (raw.status != 200 && on_session_refused_ && !renewing_ && session_refused(raw)) {
     renewing_ = true;

@@ -1,5 +1,5 @@
 #pragma once
-// SOAP over one HttpClient: builds envelopes (every value escaped by pugixml), posts
+// SOAP over one Transport: builds envelopes (every value escaped by pugixml), posts
 // them to https://HOST[:PORT]/sdk and turns faults into vsphere::Fault.
 #include <functional>
 #include <initializer_list>
@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "net/http_client.h"
+#include "net/transport.h"
 #include "vsphere/moref.h"
 
 namespace vsphere {
@@ -71,7 +71,8 @@ struct RawReply {
 class SoapClient {
  public:
   // `endpoint` is the full URL, e.g. "https://vc.example:443/sdk".
-  SoapClient(net::HttpClient& http, std::string endpoint);
+  // `transport` (an HttpClient in the program) keeps the session cookie.
+  SoapClient(net::Transport& transport, std::string endpoint);
 
   // Calls `method` on `target`. Throws Fault on a SOAP fault, net::HttpError on a
   // transfer failure, base::Interrupted on SIGINT.
@@ -92,7 +93,7 @@ class SoapClient {
  private:
   std::function<bool(std::string_view)> on_session_refused_;
   bool renewing_ = false;
-  net::HttpClient& http_;
+  net::Transport& transport_;
   std::string endpoint_;
   std::string request_;         // the envelope, reused between calls
   std::size_t last_reply_ = 0;  // size of the previous answer, to reserve for the next

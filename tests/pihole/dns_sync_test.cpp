@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "pihole/pihole_error.h"
+#include "support/fake_transport.h"
 #include "support/testbed.h"
 
 namespace {
@@ -115,32 +116,77 @@ TEST_F(DnsSync, LogsInReadsWritesAndLogsOutWithTheExactExchanges) {
   EXPECT_EQ(out.text().find(csrf[0]), std::string::npos);
 }
 
+// The same sync over a scripted Pi-hole: its failure branches and decisions without a server.
+class ScriptedSync : public testing::Test {
+ protected:
+  static constexpr const char* kAddress = "127.0.0.1:9343";
+  testbed::FakeTransport pihole;
+  testbed::CapturedConsole out;
+
+  vcenter::Results sync(const std::vector<vcenter::VmInfo>& vms,
+                        const std::string& password = kPassword) {
+    return pihole::sync_dns_records(out.console, kAddress, password, vms, pihole);
+  }
+  // The PATCH's lists.
+  Json written(const char* list) const {
+    for (const auto& request : pihole.sent()) {
+      if (request.method == "PATCH") return Json::parse(*request.body)["config"]["dns"][list];
+    }
+    ADD_FAILURE() << "nothing written";
+    return nullptr;
+  }
+};
+
+const Json kLoggedIn = {{"session",
+                         {{"valid", true},
+                          {"totp", false},
+                          {"sid", "sid-1"},
+                          {"csrf", "csrf-1"},
+                          {"validity", 1800},
+                          {"message", "password correct"}}}};
+const Json kConfig = {
+    {"config",
+     {{"dns",
+       {{"upstreams", {"9.9.9.9"}},
+        {"hosts", {"192.168.10.2 nas.lab.internal", "192.168.10.3 printer.lab.internal"}},
+        {"cnameRecords", {"files,nas.lab.internal"}}}}}}};
+
+using Script = std::function<void(testbed::FakeTransport&)>;
+// Pi-hole's answers, in order.
+Script answers(std::vector<std::pair<int, Json>> replies) {
+  return [replies](testbed::FakeTransport& t) {
+    for (const auto& [status, body] : replies) {
+      t.answer(status, body.is_string() ? body.get<std::string>() : body.dump());
+    }
+  };
+}
+const std::pair<int, Json> kLogIn{200, kLoggedIn}, kRead{200, kConfig}, kLogOut{204, ""};
+
 struct FailureCase {
   const char* name;
-  std::function<void(testbed::FakePihole&)> arrange;
-  std::string password;
+  Script script;
   std::string text;   // the start of the failure's text
   Strings exchanges;  // what reached Pi-hole
 };
 
-class DnsSyncFailure : public DnsSync, public testing::WithParamInterface<FailureCase> {};
+class ScriptedSyncFailure : public ScriptedSync, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(DnsSyncFailure, NothingIsWrittenAfterItAndTheSessionIsClosed) {
+TEST_P(ScriptedSyncFailure, NothingIsWrittenAfterItAndTheSessionIsClosed) {
   const FailureCase& c = GetParam();
-  c.arrange(pihole);
-  const Json before = pihole.config();
+  c.script(pihole);
   try {
-    sync({vm("web", {"10.0.0.5"})}, c.password);
+    sync({vm("web", {"10.0.0.5"})});
     FAIL() << "no failure";
   } catch (const base::Failure& e) {
     std::string text = e.what();
     EXPECT_EQ(text.substr(0, c.text.size()), c.text) << text;
     EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret-page"), std::string::npos) << text;  // a body is never quoted
   }
-  EXPECT_EQ(exchanges(), c.exchanges);
-  EXPECT_EQ(pihole.open_sessions(), 0);
-  if (std::find(c.exchanges.begin(), c.exchanges.end(), "PATCH /api/config") == c.exchanges.end()) {
-    EXPECT_EQ(pihole.config(), before);
+  EXPECT_EQ(pihole.lines(), c.exchanges);
+  EXPECT_EQ(pihole.unused(), 0u);
+  if (c.exchanges.back() == "DELETE /api/auth") {
+    EXPECT_EQ(pihole.sent().back().header("x-csrf-token"), "csrf-1");
   }
   EXPECT_EQ(out.text().find(kPassword), std::string::npos);
 }
@@ -149,66 +195,86 @@ const Strings kLoginOnly{"POST /api/auth"};
 const Strings kReadThenLogout{"POST /api/auth", "GET /api/config", "DELETE /api/auth"};
 const Strings kWriteThenLogout{"POST /api/auth", "GET /api/config", "PATCH /api/config",
                                "DELETE /api/auth"};
-auto nothing = [](testbed::FakePihole&) {};
-auto config_with_hosts = [](Json hosts) {
-  return [hosts](testbed::FakePihole& p) {
-    p.set_config({{"config", {{"dns", {{"hosts", hosts}, {"cnameRecords", Json::array()}}}}}});
-  };
-};
-auto answer_next = [](const char* method, const char* path, int status, Json body) {
-  return [=](testbed::FakePihole& p) { p.fail_next(method, path, status, body); };
-};
+Json config_with_hosts(Json hosts) {
+  return {{"config", {{"dns", {{"hosts", hosts}, {"cnameRecords", Json::array()}}}}}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DnsSyncFailure,
+    Cases, ScriptedSyncFailure,
     testing::Values(
-        FailureCase{"RefusedPassword", nothing, "wrong-pass",
+        FailureCase{"RefusedPassword",
+                    answers({{401,
+                              {{"session",
+                                {{"valid", false},
+                                 {"totp", false},
+                                 {"sid", nullptr},
+                                 {"validity", -1},
+                                 {"message", "password incorrect"}}}}}}),
                     "Pi-hole refused the log-in: password incorrect", kLoginOnly},
         FailureCase{"NoSeatLeft",
-                    answer_next("POST", "/api/auth", 429,
-                                {{"error",
-                                  {{"key", "api_seats_exceeded"},
-                                   {"message", "API seats exceeded"},
-                                   {"hint", "increase webserver.api.max_sessions"}}}}),
-                    kPassword,
+                    answers({{429,
+                              {{"error",
+                                {{"key", "api_seats_exceeded"},
+                                 {"message", "API seats exceeded"},
+                                 {"hint", "increase webserver.api.max_sessions"}}}}}}),
                     "Pi-hole refused the log-in: API seats exceeded (api_seats_exceeded): "
                     "increase webserver.api.max_sessions",
                     kLoginOnly},
-        FailureCase{"LoginNotJson", answer_next("POST", "/api/auth", 200, "<html>hi</html>"),
-                    kPassword, "Pi-hole's answer to the log-in is not JSON", kLoginOnly},
-        FailureCase{"LoginWithoutCsrf",
-                    answer_next("POST", "/api/auth", 200, {{"session", {{"valid", true}}}}),
-                    kPassword, "Pi-hole's answer to the log-in has no session.csrf", kLoginOnly},
-        FailureCase{"ReadNotJson", answer_next("GET", "/api/config", 200, "<html>"), kPassword,
-                    "Pi-hole's configuration is not JSON", kReadThenLogout},
+        FailureCase{"LoginNotJson", answers({{200, "<html>secret-page</html>"}}),
+                    "Pi-hole's answer to the log-in is not JSON (HTTP status 200)", kLoginOnly},
+        FailureCase{"LoginErrorPage", answers({{502, "<html>secret-page</html>"}}),
+                    "Pi-hole refused the log-in: HTTP status 502", kLoginOnly},
+        FailureCase{"LoginWithoutCsrf", answers({{200, {{"session", {{"valid", true}}}}}}),
+                    "Pi-hole's answer to the log-in has no session.csrf", kLoginOnly},
+        FailureCase{"ReadNotJson", answers({kLogIn, {200, "<html>secret-page"}, kLogOut}),
+                    "Pi-hole's configuration is not JSON (HTTP status 200)", kReadThenLogout},
+        FailureCase{"ReadEmpty", answers({kLogIn, {200, ""}, kLogOut}),
+                    "Pi-hole's configuration is not JSON (HTTP status 200)", kReadThenLogout},
         FailureCase{"ReadRefused",
-                    answer_next("GET", "/api/config", 403,
-                                {{"error", {{"key", "forbidden"}, {"message", "Forbidden"}}}}),
-                    kPassword,
+                    answers({kLogIn,
+                             {403, {{"error", {{"key", "forbidden"}, {"message", "Forbidden"}}}}},
+                             kLogOut}),
                     "Pi-hole refused the read of its configuration: Forbidden (forbidden)",
                     kReadThenLogout},
-        FailureCase{"ReadLacksAliasList",
-                    answer_next("GET", "/api/config", 200,
-                                {{"config", {{"dns", {{"hosts", Json::array()}}}}}}),
-                    kPassword, "Pi-hole's configuration has no config.dns.cnameRecords",
+        FailureCase{"ReadErrorPage", answers({kLogIn, {500, "<html>secret-page"}, kLogOut}),
+                    "Pi-hole refused the read of its configuration: HTTP status 500",
                     kReadThenLogout},
-        FailureCase{"BadHostEntry", config_with_hosts({"10.0.0.1 a.lan", "10.0.0.2"}), kPassword,
-                    "Pi-hole host entry '10.0.0.2'", kReadThenLogout},
+        FailureCase{"ReadTransferFails",
+                    [](testbed::FakeTransport& t) {
+                      answers({kLogIn})(t);
+                      t.answer([](const testbed::SentRequest&) -> net::Response {
+                        throw net::HttpError("Pi-hole at 127.0.0.1:9343: Connection reset");
+                      });
+                      answers({kLogOut})(t);
+                    },
+                    "Pi-hole at 127.0.0.1:9343: Connection reset", kReadThenLogout},
+        FailureCase{
+            "ReadLacksAliasList",
+            answers({kLogIn, {200, {{"config", {{"dns", {{"hosts", Json::array()}}}}}}}, kLogOut}),
+            "Pi-hole's configuration has no config.dns.cnameRecords", kReadThenLogout},
+        FailureCase{
+            "BadHostEntry",
+            answers({kLogIn, {200, config_with_hosts({"10.0.0.1 a.lan", "10.0.0.2"})}, kLogOut}),
+            "Pi-hole host entry '10.0.0.2'", kReadThenLogout},
         FailureCase{"RefusedWrite",
-                    answer_next("PATCH", "/api/config", 400,
-                                {{"error",
-                                  {{"key", "bad_request"},
-                                   {"message", "Config item is invalid"},
-                                   {"hint", "dns.hosts[0]: invalid hostname"}}}}),
-                    kPassword,
+                    answers({kLogIn,
+                             kRead,
+                             {400,
+                              {{"error",
+                                {{"key", "bad_request"},
+                                 {"message", "Config item is invalid"},
+                                 {"hint", "dns.hosts[0]: invalid hostname"}}}}},
+                             kLogOut}),
                     "Pi-hole refused the write of its configuration: Config item is invalid "
                     "(bad_request): dns.hosts[0]: invalid hostname",
                     kWriteThenLogout},
-        FailureCase{"ErrorBodyWithSuccessStatus",
-                    answer_next("PATCH", "/api/config", 200,
-                                {{"error", {{"key", "read_only"}, {"message", "Read-only mode"}}}}),
-                    kPassword, "Pi-hole refused the write of its configuration: Read-only mode",
-                    kWriteThenLogout}),
+        FailureCase{
+            "ErrorBodyWithSuccessStatus",
+            answers({kLogIn,
+                     kRead,
+                     {200, {{"error", {{"key", "read_only"}, {"message", "Read-only mode"}}}}},
+                     kLogOut}),
+            "Pi-hole refused the write of its configuration: Read-only mode", kWriteThenLogout}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DnsSync, SettingChangedBetweenReadAndWriteStaysChanged) {
@@ -225,7 +291,8 @@ TEST_F(DnsSync, SettingChangedBetweenReadAndWriteStaysChanged) {
 }
 
 // Entries Pi-hole would refuse are never sent: the bad VM is skipped, the others written.
-TEST_F(DnsSync, VmWithABadNameOrAddressIsSkippedAndTheRestIsWritten) {
+TEST_F(ScriptedSync, VmWithABadNameOrAddressIsSkippedAndTheRestIsWritten) {
+  answers({kLogIn, kRead, {200, kConfig}, kLogOut})(pihole);
   auto results =
       sync({vm("web", {"10.0.0.5"}), vm("db(1)", {"10.0.0.6"}), vm("Web Server 01", {"10.0.1.60"}),
             vm("mail", {"10.0.1.61 mail.example.com"})});
@@ -243,41 +310,44 @@ TEST_F(DnsSync, VmWithABadNameOrAddressIsSkippedAndTheRestIsWritten) {
   EXPECT_EQ(lines[4],
             "Skipping VM 'mail': address '10.0.1.61 mail.example.com' is not an IPv4 address");
   EXPECT_EQ(lines[5], "ADD: web,web.home.arpa");
-  const Json hosts = pihole.config()["config"]["dns"]["hosts"];
-  EXPECT_EQ(hosts, Json({"192.168.10.2 nas.lab.internal", "192.168.10.3 printer.lab.internal",
-                         "10.0.0.5 web.home.arpa"}));
+  EXPECT_EQ(written("hosts"),
+            Json({"192.168.10.2 nas.lab.internal", "192.168.10.3 printer.lab.internal",
+                  "10.0.0.5 web.home.arpa"}));
 }
 
-TEST_F(DnsSync, FailingLogOutAfterAnAcceptedWriteIsOneWarning) {
-  pihole.fail_next("DELETE", "/api/auth", 500,
-                   {{"error", {{"key", "internal"}, {"message", "Internal error"}}}});
+TEST_F(ScriptedSync, FailingLogOutAfterAnAcceptedWriteIsOneWarning) {
+  answers({kLogIn,
+           kRead,
+           {200, kConfig},
+           {500, {{"error", {{"key", "internal"}, {"message", "Internal error"}}}}}})(pihole);
   auto results = sync({vm("web", {"10.0.0.5"})});
   EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"web", true}}));
   EXPECT_EQ(out.lines().back(),
             "Pi-hole session not closed: Pi-hole refused the log-out: Internal error (internal)");
-  EXPECT_EQ(pihole.config()["config"]["dns"]["cnameRecords"].back(), "web,web.home.arpa");
+  EXPECT_EQ(written("cnameRecords").back(), "web,web.home.arpa");
+  EXPECT_EQ(pihole.lines().back(), "DELETE /api/auth");  // tried once, not again on the way out
 }
 
-TEST_F(DnsSync, PiholeWithoutPasswordNeedsNoTokenAndNoLogOut) {
+TEST_F(ScriptedSync, PiholeWithoutPasswordNeedsNoTokenAndNoLogOut) {
   Json document = {
       {"config", {{"dns", {{"hosts", Json::array()}, {"cnameRecords", Json::array()}}}}}};
-  pihole.fail_next("POST", "/api/auth", 200,
-                   {{"session",
-                     {{"valid", true},
-                      {"totp", false},
-                      {"sid", nullptr},
-                      {"csrf", nullptr},
-                      {"validity", -1},
-                      {"message", "no password set"}}}});
-  pihole.fail_next("GET", "/api/config", 200, document);
-  pihole.fail_next("PATCH", "/api/config", 200, document);
+  answers({{200,
+            {{"session",
+              {{"valid", true},
+               {"totp", false},
+               {"sid", nullptr},
+               {"csrf", nullptr},
+               {"validity", -1},
+               {"message", "no password set"}}}}},
+           {200, document},
+           {200, document}})(pihole);
   auto results = sync({vm("web", {"10.0.0.5"})}, "");
   EXPECT_EQ(results.entries().size(), 1u);
-  ASSERT_EQ(exchanges(), (Strings{"POST /api/auth", "GET /api/config", "PATCH /api/config"}));
-  const Json requests = pihole.requests();
-  EXPECT_EQ(Json::parse(requests[0]["body"].get<std::string>()), (Json{{"password", ""}}));
-  EXPECT_TRUE(header_values(requests[1], "x-csrf-token").empty());
-  EXPECT_EQ(header_values(requests[2], "User-Agent"), Strings{"insomnia/12.3.0"});
+  ASSERT_EQ(pihole.lines(), (Strings{"POST /api/auth", "GET /api/config", "PATCH /api/config"}));
+  const auto& requests = pihole.sent();
+  EXPECT_EQ(Json::parse(*requests[0].body), (Json{{"password", ""}}));
+  EXPECT_FALSE(requests[1].header("x-csrf-token"));
+  EXPECT_EQ(requests[2].header("User-Agent"), "insomnia/12.3.0");
 }
 
 }  // namespace

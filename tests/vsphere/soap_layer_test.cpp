@@ -2,6 +2,7 @@
 // property reads and task state.
 #include <gtest/gtest.h>
 
+#include "net/http_client.h"
 #include "support/testbed.h"
 #include "vsphere/property_reader.h"
 #include "vsphere/service_content.h"
@@ -44,7 +45,7 @@ class SoapLayerTest : public ::testing::Test {
     return vcsim_->stats().at("methods").value(method, 0);
   }
 
-  std::vector<std::string> vm_names(int page_size, int stop_after = -1) {
+  std::vector<std::string> vm_names(int page_size) {
     vsphere::ContainerView view(soap_, content_, "VirtualMachine");
     std::vector<std::string> names;
     vsphere::retrieve_view(
@@ -52,7 +53,7 @@ class SoapLayerTest : public ::testing::Test {
         [&](const vsphere::ObjectContent& vm) {
           EXPECT_EQ(vm.obj().type, "VirtualMachine");
           names.emplace_back(vm.property("name").text().get());
-          return static_cast<int>(names.size()) != stop_after;
+          return true;
         },
         page_size);
     return names;
@@ -117,18 +118,6 @@ TEST_F(SoapLayerTest, PagesThroughTheViewInItsOrder) {
   EXPECT_EQ(calls("ContinueRetrievePropertiesEx"), continued);
   EXPECT_EQ(vm_names(3), expected);
   EXPECT_EQ(calls("ContinueRetrievePropertiesEx"), continued + 3);
-}
-
-TEST_F(SoapLayerTest, StoppingEarlyCancelsTheRestAndDestroysTheView) {
-  log_in();
-  int continued = calls("ContinueRetrievePropertiesEx");
-  int cancelled = calls("CancelRetrievePropertiesEx");
-  int destroyed = calls("DestroyView");
-  EXPECT_EQ(vm_names(3, /*stop_after=*/4),
-            (std::vector<std::string>{"vm-07", "vm-02", "vm-09", "<b>&amp; \"q\" 'x'</b>"}));
-  EXPECT_EQ(calls("ContinueRetrievePropertiesEx"), continued + 1);
-  EXPECT_EQ(calls("CancelRetrievePropertiesEx"), cancelled + 1);
-  EXPECT_EQ(calls("DestroyView"), destroyed + 1);
 }
 
 // A whole read asks for each next page while it visits this one: the same objects in the

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
-#include <typeinfo>
 
+#include "base/failure_trace.h"
 #include "net/http_client.h"
 #include "vcenter/vm_info.h"
 #include "vcenter/vm_list_builder.h"
@@ -20,19 +20,6 @@ namespace {
 
 constexpr const char* kVirtualMachine = "VirtualMachine";
 constexpr const char* kHostSystem = "HostSystem";
-
-// The trace of a failure that is reported and swallowed: its type and where it arose.
-void write_trace(std::ostream& out, const std::exception& failure) {
-  out << "Traceback:\n";
-  if (const auto* known = dynamic_cast<const base::Failure*>(&failure)) {
-    const std::source_location& where = known->where();
-    out << "  " << where.file_name() << ":" << where.line() << " in " << where.function_name()
-        << "\n"
-        << known->kind() << ": " << base::escape_controls(failure.what()) << "\n";
-  } else {
-    out << typeid(failure).name() << ": " << base::escape_controls(failure.what()) << "\n";
-  }
-}
 
 bool all_digits(std::string_view text) {
   return !text.empty() && text.size() <= 5 &&
@@ -246,7 +233,7 @@ std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
     return vms.take();
   } catch (const std::exception& failure) {
     console().styled("<red>Error listing VMs with IPs: </red><yellow>{}</yellow>", failure.what());
-    write_trace(std::cerr, failure);
+    std::cerr << base::failure_trace(failure);
     return {};
   }
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vsphere/local_name.h"
+#include "vsphere/moref.h"
 
 namespace vcenter {
 namespace {
@@ -20,7 +21,7 @@ SnapshotInfo read_node(pugi::xml_node tree, int level) {
   info.create_time = child_by_local_name(tree, "createTime").child_value();
   // The power state that reverting restores: poweredOn only when memory was captured.
   info.memory = std::strcmp(child_by_local_name(tree, "state").child_value(), "poweredOn") == 0;
-  info.id = {ref.attribute("type").value(), ref.child_value()};
+  info.id = vsphere::read_ref(ref);
   info.level = level;
   return info;
 }

@@ -35,11 +35,7 @@ void write_arg(pugi::xml_node parent, const Arg& arg) {
       parent.append_child(name.c_str()).text().set(v ? "true" : "false");
     }
     void operator()(long long v) const { parent.append_child(name.c_str()).text().set(v); }
-    void operator()(const MoRef& v) const {
-      pugi::xml_node node = parent.append_child(name.c_str());
-      node.append_attribute("type").set_value(v.type.c_str());
-      node.text().set(v.value.c_str());
-    }
+    void operator()(const MoRef& v) const { write_ref(parent.append_child(name.c_str()), v); }
     void operator()(const std::vector<std::string>& items) const {
       for (const auto& item : items) parent.append_child(name.c_str()).text().set(item.c_str());
     }
@@ -171,7 +167,5 @@ Reply SoapClient::parse(RawReply raw) {
 std::string child_text(pugi::xml_node node, const char* name) {
   return node.child(name).text().get();
 }
-
-MoRef read_ref(pugi::xml_node node) { return {node.attribute("type").value(), node.text().get()}; }
 
 }  // namespace vsphere

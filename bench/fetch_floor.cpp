@@ -56,6 +56,12 @@ std::string envelope(const std::string& body) {
          body + "</soapenv:Body></soapenv:Envelope>";
 }
 
+// A reference element, <tag type="TYPE">value</tag>: vcsm writes them with pugixml, the
+// floor as plain text (no value here needs escaping).
+std::string ref(const std::string& tag, const std::string& type, const std::string& value) {
+  return "<" + tag + " type=\"" + type + "\">" + value + "</" + tag + ">";
+}
+
 // The text of the first <tag ...>text</tag> in `xml` (no entities in the values read here).
 std::string first(const std::string& xml, const std::string& tag) {
   size_t at = xml.find("<" + tag);
@@ -78,45 +84,48 @@ int main(int argc, char** argv) {
   curl_easy_setopt(floor.curl, CURLOPT_COOKIEFILE, "");
   if (const char* ca = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(floor.curl, CURLOPT_CAINFO, ca);
 
-  std::string content = floor.post(envelope(
-      "<RetrieveServiceContent xmlns=\"urn:vim25\"><_this type=\"ServiceInstance\">"
-      "ServiceInstance</_this></RetrieveServiceContent>"));
+  std::string content = floor.post(envelope("<RetrieveServiceContent xmlns=\"urn:vim25\">" +
+                                            ref("_this", "ServiceInstance", "ServiceInstance") +
+                                            "</RetrieveServiceContent>"));
   std::string root = first(content, "rootFolder");
   std::string collector = first(content, "propertyCollector");
   std::string views = first(content, "viewManager");
   std::string sessions = first(content, "sessionManager");
-  floor.post(envelope("<Login xmlns=\"urn:vim25\"><_this type=\"SessionManager\">" + sessions +
-                      "</_this><userName>" + argv[2] + "</userName><password>" + argv[3] +
+  floor.post(envelope("<Login xmlns=\"urn:vim25\">" + ref("_this", "SessionManager", sessions) +
+                      "<userName>" + argv[2] + "</userName><password>" + argv[3] +
                       "</password></Login>"));
-  std::string view = first(floor.post(envelope(
-      "<CreateContainerView xmlns=\"urn:vim25\"><_this type=\"ViewManager\">" + views +
-      "</_this><container type=\"Folder\">" + root +
-      "</container><type>VirtualMachine</type><recursive>true</recursive>"
-      "</CreateContainerView>")), "returnval");
+  std::string view = first(
+      floor.post(envelope("<CreateContainerView xmlns=\"urn:vim25\">" +
+                          ref("_this", "ViewManager", views) + ref("container", "Folder", root) +
+                          "<type>VirtualMachine</type><recursive>true</recursive>"
+                          "</CreateContainerView>")),
+      "returnval");
 
   const std::string paths[] = {"name", "runtime.powerState", "guest.ipAddress", "guest.net",
                                "guest.toolsStatus", "config.guestFullName"};
   std::string spec = "<specSet><propSet><type>VirtualMachine</type>";
   for (const auto& path : paths) spec += "<pathSet>" + path + "</pathSet>";
-  spec += "</propSet><objectSet><obj type=\"ContainerView\">" + view +
-          "</obj><skip>true</skip><selectSet xsi:type=\"TraversalSpec\"><name>view</name>"
+  spec += "</propSet><objectSet>" + ref("obj", "ContainerView", view) +
+          "<skip>true</skip><selectSet xsi:type=\"TraversalSpec\"><name>view</name>"
           "<type>ContainerView</type><path>view</path><skip>false</skip></selectSet>"
           "</objectSet></specSet>";
-  std::string token = first(floor.post(envelope(
-      "<RetrievePropertiesEx xmlns=\"urn:vim25\"><_this type=\"PropertyCollector\">" + collector +
-      "</_this>" + spec + "<options><maxObjects>" +
-      std::to_string(vsphere::kPageSize) + "</maxObjects></options>"
-      "</RetrievePropertiesEx>")), "token");
+  std::string token =
+      first(floor.post(envelope("<RetrievePropertiesEx xmlns=\"urn:vim25\">" +
+                                ref("_this", "PropertyCollector", collector) + spec +
+                                "<options><maxObjects>" + std::to_string(vsphere::kPageSize) +
+                                "</maxObjects></options>"
+                                "</RetrievePropertiesEx>")),
+            "token");
   while (!token.empty()) {
-    token = first(floor.post(envelope(
-        "<ContinueRetrievePropertiesEx xmlns=\"urn:vim25\"><_this type=\"PropertyCollector\">" +
-        collector + "</_this><token>" + token + "</token></ContinueRetrievePropertiesEx>")),
-        "token");
+    token = first(floor.post(envelope("<ContinueRetrievePropertiesEx xmlns=\"urn:vim25\">" +
+                                      ref("_this", "PropertyCollector", collector) + "<token>" +
+                                      token + "</token></ContinueRetrievePropertiesEx>")),
+                  "token");
   }
-  floor.post(envelope("<DestroyView xmlns=\"urn:vim25\"><_this type=\"ContainerView\">" + view +
-                      "</_this></DestroyView>"));
-  floor.post(envelope("<Logout xmlns=\"urn:vim25\"><_this type=\"SessionManager\">" + sessions +
-                      "</_this></Logout>"));
+  floor.post(envelope("<DestroyView xmlns=\"urn:vim25\">" + ref("_this", "ContainerView", view) +
+                      "</DestroyView>"));
+  floor.post(envelope("<Logout xmlns=\"urn:vim25\">" + ref("_this", "SessionManager", sessions) +
+                      "</Logout>"));
   std::printf("requests %ld bytes %zu\n", floor.requests, floor.bytes);
   curl_easy_cleanup(floor.curl);
   return 0;

@@ -36,9 +36,9 @@ vcenter::VCenterSnapshotManager& manager() {
 template <typename Read>
 void measure(benchmark::State& state, Read read) {
   auto& m = manager();
-  auto before = m.http().stats();
+  auto before = m.session().http.stats();
   for (auto _ : state) benchmark::DoNotOptimize(read(m));
-  auto after = m.http().stats();
+  auto after = m.session().http.stats();
   double n = static_cast<double>(state.iterations());
   state.counters["round_trips"] = static_cast<double>(after.requests - before.requests) / n;
   state.counters["bytes"] = static_cast<double>(after.bytes_received - before.bytes_received) / n;

@@ -53,11 +53,11 @@ std::vector<std::string> spread_over(const std::vector<vcenter::VmInfo>& vms) {
 // One timed power-off of `names`, then the untimed power-on that puts them back.
 nlohmann::json power_off_run(vcenter::VCenterSnapshotManager& m,
                              const std::vector<std::string>& names) {
-  const auto before = m.http().stats().requests;
+  const auto before = m.session().http.stats().requests;
   const auto start = std::chrono::steady_clock::now();
   const vcenter::Results results = m.power_off_vm_multiple(names);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  const auto requests = m.http().stats().requests - before;
+  const auto requests = m.session().http.stats().requests - before;
   for (const auto& [name, ok] : results.entries()) {
     if (!ok) std::abort();
   }

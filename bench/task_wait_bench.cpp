@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
   if (names.size() < count) return 1;
   names.resize(count);
 
-  const auto before = manager.http().stats();
+  const auto before = manager.session().http.stats();
   const auto start = std::chrono::steady_clock::now();
   vcenter::Results results = manager.create_snapshot_multiple(names, "bench-wait");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  const auto after = manager.http().stats();
+  const auto after = manager.session().http.stats();
   manager.disconnect();
   for (const auto& [name, ok] : results.entries()) {
     if (!ok) return 1;

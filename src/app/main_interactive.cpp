@@ -17,7 +17,9 @@ std::string vcenter_host_from(const char* env_value) {
 
 void main_interactive(vcenter::Args& args, terminal::Dialogs& dialogs, terminal::Console& console,
                       RunSettings settings) {
-  std::unique_ptr<vault::VaultClient> vault_client = vault::setup_vault(dialogs, console);
+  std::unique_ptr<vault::VaultClient> vault_client =
+      vault::setup_vault([&](const std::string& label) { return dialogs.masked_prompt(label); },
+                         [&](const std::string& line) { console.plain(line); });
   const std::string host = vcenter_host_from(std::getenv("VCENTER_HOST"));
   const std::string user = vault::get_secret(*vault_client, "vmware/vcenter", "username");
   const std::string password = vault::get_secret(*vault_client, "vmware/vcenter", "password");

@@ -10,9 +10,6 @@
 
 namespace app {
 
-// The trace of a failure: its type, where it arose when known, and its text.
-std::string failure_trace(const std::exception& failure);
-
 int run_with_top_level_handler(const std::function<void()>& body, terminal::Console& console,
                                std::ostream& trace_out);
 

@@ -114,6 +114,13 @@ bool all_printable_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return passes(c, false); });
 }
 
+// Where the character at text[i] ends: after its UTF-8 sequence, or after one byte.
+std::size_t next_character(std::string_view text, std::size_t i) {
+  unsigned code = 0;
+  const std::size_t length = utf8_sequence(text, i, code);
+  return i + (length == 0 ? 1 : length);
+}
+
 }  // namespace
 
 std::size_t utf8_sequence(std::string_view s, std::size_t i, unsigned& code) {
@@ -185,6 +192,50 @@ std::string lower_case(std::string_view text) {
     append_utf8(out,
                 utf8 ? static_cast<unsigned>(towlower_l(static_cast<wint_t>(code), utf8)) : code);
     i += length;
+  }
+  return out;
+}
+
+std::size_t utf8_length(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i = next_character(text, i)) ++count;
+  return count;
+}
+
+std::string utf8_prefix(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; seen < count && end < text.size(); ++seen) {
+    end = next_character(text, end);
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::string pad_right(std::string_view text, std::size_t width) {
+  std::string out(text);
+  const auto shown = shown_width(text);
+  if (shown < width) out.append(width - shown, ' ');
+  return out;
+}
+
+std::string fill(std::string_view pattern, const std::vector<std::string>& values) {
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 2, "{}") == 0 && next < values.size()) {
+      out += escape_all_controls(values[next++]);
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += separator;
+    out += items[i];
   }
   return out;
 }

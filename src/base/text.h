@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -15,6 +16,11 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i, unsigned& code);
 // Lower case of UTF-8 text, letter by letter (not only ASCII), whatever the process's
 // locale is; bytes that are not UTF-8 stay as they are.
 std::string lower_case(std::string_view text);
+
+// Characters (code points) in UTF-8 text; a byte that is not UTF-8 counts as one.
+std::size_t utf8_length(std::string_view text);
+// The first `count` characters, never splitting one.
+std::string utf8_prefix(std::string_view text, std::size_t count);
 
 // Shows C0 controls (but tab), DEL and C1 controls as \xNN, and the bidirectional
 // controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) as \uNNNN; bytes
@@ -31,5 +37,14 @@ std::string escape_all_controls(std::string_view text);
 std::size_t display_width(std::string_view shown);
 // Columns that `text` takes once escape_controls has shown it.
 std::size_t shown_width(std::string_view text);
+// `text` with blanks added on the right up to `width` columns as the console shows it
+// (escapes as shown, wide characters as two); wider text is kept whole.
+std::string pad_right(std::string_view text, std::size_t width);
+
+// Replaces each "{}" of `pattern` with the next value, literally, its control characters
+// shown escaped (a line break in a name must not split a dialog's question). For texts
+// that are not markup: nothing else is interpreted.
+std::string fill(std::string_view pattern, const std::vector<std::string>& values);
+std::string join(const std::vector<std::string>& items, std::string_view separator = ", ");
 
 }  // namespace base

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "base/failure.h"
 #include "terminal/interrupt.h"
@@ -23,63 +25,90 @@ constexpr std::array<Colour, 5> colours{{{"red", "\x1b[31m"},
                                          {"cyan", "\x1b[36m"}}};
 constexpr std::string_view reset = "\x1b[0m";
 
+const Colour* find_colour(std::string_view name) {
+  for (const auto& c : colours) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+struct Tag {
+  const Colour* colour;
+  bool closing;
+  std::size_t length;
+};
+
+// The colour tag (<red>, </red>...) that starts at markup[i], if one does; anything else
+// that starts with '<' is text.
+std::optional<Tag> tag_at(std::string_view markup, std::size_t i) {
+  if (markup[i] != '<') return std::nullopt;
+  const bool closing = markup.substr(i + 1).starts_with('/');
+  const std::size_t name_start = i + (closing ? 2 : 1);
+  const std::size_t end = markup.find('>', name_start);
+  if (end == std::string_view::npos) return std::nullopt;
+  const Colour* colour = find_colour(markup.substr(name_start, end - name_start));
+  if (colour == nullptr) return std::nullopt;
+  return Tag{colour, closing, end + 1 - i};
+}
+
+// The open colour tags, innermost last, and the escape sequences that keep the output's
+// colour in step with them (none when colour is off).
+class ColourStack {
+ public:
+  ColourStack(std::string& out, bool colour) : out_(out), colour_(colour) {}
+  void apply(const Tag& tag) { tag.closing ? close(*tag.colour) : open(*tag.colour); }
+  void end() {
+    if (colour_) out_ += reset;
+  }
+
+ private:
+  void open(const Colour& c) {
+    open_.push_back(&c);
+    if (colour_) out_ += c.sgr;
+  }
+  // Closes the innermost tag of that colour; a stray closing tag is dropped.
+  void close(const Colour& c) {
+    const auto it = std::find(open_.rbegin(), open_.rend(), &c);
+    if (it == open_.rend()) return;
+    open_.erase(std::next(it).base());
+    if (!colour_) return;
+    out_ += reset;
+    if (!open_.empty()) out_ += open_.back()->sgr;
+  }
+
+  std::string& out_;
+  bool colour_;
+  std::vector<const Colour*> open_;
+};
+
+// Appends the text from markup[i] up to the next tag or placeholder, in one piece; returns
+// where it stopped.
+std::size_t append_text_run(std::string& out, std::string_view markup, std::size_t i) {
+  std::size_t next = markup.find_first_of("<{", i + 1);
+  if (next == std::string_view::npos) next = markup.size();
+  out.append(markup.substr(i, next - i));
+  return next;
+}
+
 }  // namespace
 
 std::string render_markup(std::string_view markup, const std::vector<std::string>& values,
                           bool colour) {
   std::string out;
-  std::vector<std::string_view> open;  // colour names, innermost last
+  ColourStack tags(out, colour);
   std::size_t next_value = 0;
-  const auto recolour = [&] {
-    if (!colour) return;
-    out += reset;
-    for (const auto& c : colours) {
-      if (!open.empty() && c.name == open.back()) out += c.sgr;
-    }
-  };
-
   for (std::size_t i = 0; i < markup.size();) {
     if (markup.compare(i, 2, "{}") == 0 && next_value < values.size()) {
-      base::append_escaped(out, values[next_value++]);
+      base::append_escaped(out, values[next_value++]);  // values are always literal text
       i += 2;
-      continue;
+    } else if (const std::optional<Tag> tag = tag_at(markup, i)) {
+      tags.apply(*tag);
+      i += tag->length;
+    } else {
+      i = append_text_run(out, markup, i);
     }
-    if (markup[i] == '<') {
-      bool closing = i + 1 < markup.size() && markup[i + 1] == '/';
-      std::size_t name_start = i + (closing ? 2 : 1);
-      std::size_t end = markup.find('>', name_start);
-      if (end != std::string_view::npos) {
-        std::string_view name = markup.substr(name_start, end - name_start);
-        const Colour* tag = nullptr;
-        for (const auto& c : colours) {
-          if (c.name == name) tag = &c;
-        }
-        if (tag != nullptr) {
-          if (!closing) {
-            open.push_back(tag->name);
-            if (colour) out += tag->sgr;
-          } else {
-            // Close the innermost tag of that name; a stray closing tag is dropped.
-            for (auto it = open.rbegin(); it != open.rend(); ++it) {
-              if (*it == tag->name) {
-                open.erase(std::next(it).base());
-                recolour();
-                break;
-              }
-            }
-          }
-          i = end + 1;
-          continue;
-        }
-      }
-    }
-    // Up to the next tag or placeholder in one piece.
-    std::size_t next = markup.find_first_of("<{", i + 1);
-    if (next == std::string_view::npos) next = markup.size();
-    out.append(markup.substr(i, next - i));
-    i = next;
   }
-  if (colour) out += reset;
+  tags.end();
   return out;
 }
 

@@ -8,12 +8,12 @@ std::string vault_address(const char* vault_addr) {
   return vault_addr ? std::string(vault_addr) : std::string(kDefaultAddress);
 }
 
-std::unique_ptr<VaultClient> setup_vault(terminal::Dialogs& dialogs, terminal::Console& console) {
+std::unique_ptr<VaultClient> setup_vault(const TokenPrompt& ask_token, const LineOut& say) {
   // Checked before the token is asked for: a refused address must not cost a typed token.
   const std::string address = checked_address(vault_address(std::getenv("VAULT_ADDR")));
   const char* from_environment = std::getenv("VAULT_TOKEN");
-  std::string token = from_environment ? std::string(from_environment)
-                                       : dialogs.masked_prompt("Valult root token : ");
+  std::string token =
+      from_environment ? std::string(from_environment) : ask_token("Valult root token : ");
   // The rest of the process (and anything it starts) finds the token where Vault's tools look.
   ::setenv("VAULT_TOKEN", token.c_str(), 1);
 
@@ -21,7 +21,7 @@ std::unique_ptr<VaultClient> setup_vault(terminal::Dialogs& dialogs, terminal::C
   if (const char* ns = std::getenv("VAULT_NAMESPACE")) vault_namespace = ns;
   auto client = std::make_unique<VaultClient>(address, std::move(token), vault_namespace);
   if (!client->is_authenticated()) throw VaultError("Failed to authenticate with Vault");
-  console.plain("Connected to Vault");
+  say("Connected to Vault");
   return client;
 }
 

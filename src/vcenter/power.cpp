@@ -89,9 +89,9 @@ constexpr HostTask kRestartHost{
 };
 
 // runtime.powerState as vCenter holds it now, e.g. "poweredOn" or "suspended".
-std::string read_power_state(VCenterSnapshotManager& manager, const ManagedObject& vm) {
+std::string read_power_state(Session& session, const ManagedObject& vm) {
   std::string state;
-  vsphere::retrieve_objects(manager.soap(), manager.content(), {vm.ref}, {"runtime.powerState"},
+  vsphere::retrieve_objects(session.soap, session.content, {vm.ref}, {"runtime.powerState"},
                             [&](const vsphere::ObjectContent& object) {
                               state = object.property("runtime.powerState").child_value();
                               return false;
@@ -104,11 +104,11 @@ bool run_power_task(VCenterSnapshotManager& manager, const PowerTask& op,
   return run_task_steps(manager, op.texts, {vm_name}, [&] {
     std::optional<ManagedObject> vm = find_vm_or_report(manager, vm_name);
     if (!vm) return Started::decided(false);
-    if (read_power_state(manager, *vm) == op.done_state) {
+    if (read_power_state(manager.session(), *vm) == op.done_state) {
       manager.console().styled(op.done_line, vm_name);
       return Started::decided(true);
     }
-    return Started::with(start_task(manager.soap(), op.method, vm->ref));
+    return Started::with(start_task(manager.session(), op.method, vm->ref));
   });
 }
 
@@ -121,8 +121,8 @@ bool run_host_task(VCenterSnapshotManager& manager, const HostTask& op,
       manager.console().styled("<red>Host '{}' not found</red>", host_name);
       return Started::decided(false);
     }
-    vsphere::MoRef task =
-        start_task(manager.soap(), op.method, host->ref, {vsphere::Arg::boolean("force", false)});
+    vsphere::MoRef task = start_task(manager.session(), op.method, host->ref,
+                                     {vsphere::Arg::boolean("force", false)});
     if (op.announce) manager.console().plain("HOST1 : " + vsphere::to_text(task));
     return Started::with(task);
   });
@@ -142,11 +142,11 @@ bool VCenterSnapshotManager::stop_vm(const std::string& vm_name) {
   return reporting_failures(console(), kStop.error, [&] {
     std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
     if (!vm) return false;
-    if (read_power_state(*this, *vm) == "poweredOff") {
+    if (read_power_state(session(), *vm) == "poweredOff") {
       console().styled(kAlreadyOff, vm_name);
       return true;
     }
-    soap().call("ShutdownGuest", vm->ref);
+    session().soap.call("ShutdownGuest", vm->ref);
     console().styled(kStop.success, vm_name);
     return true;
   });
@@ -156,12 +156,12 @@ bool VCenterSnapshotManager::delete_vm(const std::string& vm_name) {
   return run_task_steps(*this, kDelete, {vm_name}, [&] {
     std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
     if (!vm) return Started::decided(false);
-    if (read_power_state(*this, *vm) == "poweredOff") {
+    if (read_power_state(session(), *vm) == "poweredOff") {
       console().styled(kAlreadyOff, vm_name);
     } else {
       power_off_vm(vm_name);  // reports itself; the destroy goes ahead whatever it gave
     }
-    return Started::with(start_task(soap(), "Destroy_Task", vm->ref));
+    return Started::with(start_task(session(), "Destroy_Task", vm->ref));
   });
 }
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
-#include <typeinfo>
 
+#include "base/failure_trace.h"
 #include "net/http_client.h"
 #include "vcenter/vm_info.h"
 #include "vcenter/vm_list_builder.h"
@@ -20,19 +20,6 @@ namespace {
 
 constexpr const char* kVirtualMachine = "VirtualMachine";
 constexpr const char* kHostSystem = "HostSystem";
-
-// The trace of a failure that is reported and swallowed: its type and where it arose.
-void write_trace(std::ostream& out, const std::exception& failure) {
-  out << "Traceback:\n";
-  if (const auto* known = dynamic_cast<const base::Failure*>(&failure)) {
-    const std::source_location& where = known->where();
-    out << "  " << where.file_name() << ":" << where.line() << " in " << where.function_name()
-        << "\n"
-        << known->kind() << ": " << base::escape_controls(failure.what()) << "\n";
-  } else {
-    out << typeid(failure).name() << ": " << base::escape_controls(failure.what()) << "\n";
-  }
-}
 
 bool all_digits(std::string_view text) {
   return !text.empty() && text.size() <= 5 &&
@@ -94,22 +81,21 @@ VCenterSnapshotManager::VCenterSnapshotManager(std::string host, std::string use
 VCenterSnapshotManager::~VCenterSnapshotManager() {
   if (!service_instance_) return;
   try {
-    vsphere::logout(*soap_, content_);
+    vsphere::logout(session_->soap, session_->content);
   } catch (...) {
   }
 }
 
 bool VCenterSnapshotManager::connect() {
   try {
-    if (!http_) {
-      std::string endpoint = endpoint_url(host, port);
-      http_ = std::make_unique<net::HttpClient>(net::trust_from_environment(), settings_.http);
-      soap_ = std::make_unique<vsphere::SoapClient>(*http_, endpoint);
-      soap_->on_session_refused([this](std::string_view method) { return renew_session(method); });
+    if (!session_) {
+      session_ = std::make_unique<Session>(endpoint_url(host, port), settings_.http);
+      session_->soap.on_session_refused(
+          [this](std::string_view method) { return renew_session(method); });
     }
     // The session manager's reference comes with the service content, so it is read first.
-    content_ = vsphere::retrieve_service_content(*soap_);
-    vsphere::login(*soap_, content_, user, password);
+    session_->content = vsphere::retrieve_service_content(session_->soap);
+    vsphere::login(session_->soap, session_->content, user, password);
     service_instance_ = true;
     console().styled("<green>Connected to vCenter: </green><yellow>{}</yellow>", host);
     return true;
@@ -129,7 +115,7 @@ bool VCenterSnapshotManager::renew_session(std::string_view method) {
       method == "ContinueRetrievePropertiesEx" || method == "CancelRetrievePropertiesEx") {
     return false;
   }
-  vsphere::login(*soap_, content_, user, password);
+  vsphere::login(session_->soap, session_->content, user, password);
   console().styled("<yellow>The vCenter session had expired and was opened again</yellow>");
   return true;
 }
@@ -137,7 +123,7 @@ bool VCenterSnapshotManager::renew_session(std::string_view method) {
 void VCenterSnapshotManager::disconnect() {
   if (!service_instance_) return;
   try {
-    vsphere::logout(*soap_, content_);
+    vsphere::logout(session_->soap, session_->content);
   } catch (const vsphere::Fault& fault) {
     // A session that vCenter ended already is as closed as one logged out.
     if (fault.fault_type() != "NotAuthenticated") throw;
@@ -146,25 +132,18 @@ void VCenterSnapshotManager::disconnect() {
   console().styled("<green>Disconnected from vCenter</green>");
 }
 
-net::HttpClient& VCenterSnapshotManager::http() {
-  if (!http_) throw base::Failure("Not connected to vCenter");
-  return *http_;
-}
-
-vsphere::SoapClient& VCenterSnapshotManager::soap() {
-  if (!soap_) throw base::Failure("Not connected to vCenter");
-  return *soap_;
+Session& VCenterSnapshotManager::session() {
+  if (!session_) throw base::Failure("Not connected to vCenter");
+  return *session_;
 }
 
 namespace {
 
-std::vector<std::string> sorted_names(vsphere::SoapClient& soap,
-                                      const vsphere::ServiceContent& content,
-                                      const std::string& type, NameIndex& index) {
-  vsphere::ContainerView view(soap, content, type);
+std::vector<std::string> sorted_names(Session& session, const std::string& type, NameIndex& index) {
+  vsphere::ContainerView view(session.soap, session.content, type);
   std::vector<std::string> names;
   NameIndex read;
-  vsphere::retrieve_whole_view(soap, content, view, type, {"name"},
+  vsphere::retrieve_whole_view(session.soap, session.content, view, type, {"name"},
                                [&](const vsphere::ObjectContent& object) {
                                  names.emplace_back(object.property("name").text().get());
                                  read.add(names.back(), object.obj());
@@ -177,11 +156,10 @@ std::vector<std::string> sorted_names(vsphere::SoapClient& soap,
 }
 
 // Whether the object still exists and bears `name`: one read, whatever the inventory's size.
-bool still_named(vsphere::SoapClient& soap, const vsphere::ServiceContent& content,
-                 const vsphere::MoRef& ref, const std::string& name) {
+bool still_named(Session& session, const vsphere::MoRef& ref, const std::string& name) {
   bool same = false;
   try {
-    vsphere::retrieve_objects(soap, content, {ref}, {"name"},
+    vsphere::retrieve_objects(session.soap, session.content, {ref}, {"name"},
                               [&](const vsphere::ObjectContent& object) {
                                 same = name == object.property("name").text().get();
                                 return false;
@@ -192,20 +170,18 @@ bool still_named(vsphere::SoapClient& soap, const vsphere::ServiceContent& conte
   return same;
 }
 
-std::optional<ManagedObject> find_by_name(vsphere::SoapClient& soap,
-                                          const vsphere::ServiceContent& content,
-                                          const std::string& type, NameIndex& index,
-                                          const std::string& name) {
+std::optional<ManagedObject> find_by_name(Session& session, const std::string& type,
+                                          NameIndex& index, const std::string& name) {
   if (const NameIndex::Entry* entry = index.find(name)) {
-    if (still_named(soap, content, entry->first, name)) {
+    if (still_named(session, entry->first, name)) {
       return ManagedObject{entry->first, name, entry->count};
     }
   }
   // Not in the index, deleted or renamed since: the whole view, which also counts the
   // objects that share the name.
-  vsphere::ContainerView view(soap, content, type);
+  vsphere::ContainerView view(session.soap, session.content, type);
   ManagedObject found{{}, name, 0};
-  vsphere::retrieve_whole_view(soap, content, view, type, {"name"},
+  vsphere::retrieve_whole_view(session.soap, session.content, view, type, {"name"},
                                [&](const vsphere::ObjectContent& object) {
                                  if (name != object.property("name").text().get()) return;
                                  if (found.sharing++ == 0) found.ref = object.obj();
@@ -219,34 +195,35 @@ std::optional<ManagedObject> find_by_name(vsphere::SoapClient& soap,
 }  // namespace
 
 std::vector<std::string> VCenterSnapshotManager::get_all_vms() {
-  return sorted_names(soap(), content_, kVirtualMachine, vm_names_);
+  return sorted_names(session(), kVirtualMachine, vm_names_);
 }
 
 std::vector<std::string> VCenterSnapshotManager::get_all_hosts() {
-  return sorted_names(soap(), content_, kHostSystem, host_names_);
+  return sorted_names(session(), kHostSystem, host_names_);
 }
 
 std::optional<ManagedObject> VCenterSnapshotManager::get_vm_by_name(const std::string& vm_name) {
-  return find_by_name(soap(), content_, kVirtualMachine, vm_names_, vm_name);
+  return find_by_name(session(), kVirtualMachine, vm_names_, vm_name);
 }
 
 std::optional<ManagedObject> VCenterSnapshotManager::get_host_by_name(
     const std::string& host_name) {
-  return find_by_name(soap(), content_, kHostSystem, host_names_, host_name);
+  return find_by_name(session(), kHostSystem, host_names_, host_name);
 }
 
 std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
   try {
-    vsphere::ContainerView view(soap(), content_, kVirtualMachine);
+    Session& connection = session();
+    vsphere::ContainerView view(connection.soap, connection.content, kVirtualMachine);
     VmListBuilder vms;
     vsphere::retrieve_whole_view(
-        soap(), content_, view, kVirtualMachine, vm_info_paths(),
+        connection.soap, connection.content, view, kVirtualMachine, vm_info_paths(),
         [&](const vsphere::ObjectContent& vm) { vms.add(make_vm_info(vm)); });
     view.destroy();
     return vms.take();
   } catch (const std::exception& failure) {
     console().styled("<red>Error listing VMs with IPs: </red><yellow>{}</yellow>", failure.what());
-    write_trace(std::cerr, failure);
+    std::cerr << base::failure_trace(failure);
     return {};
   }
 }
@@ -256,16 +233,18 @@ void VCenterSnapshotManager::_wait_for_task(const vsphere::MoRef& task,
   // WaitForUpdatesEx waits in whole seconds, and 0 would mean not at all.
   const auto interval = std::chrono::ceil<std::chrono::seconds>(settings_.task_poll_interval);
   const int max_wait = std::max<int>(1, static_cast<int>(interval.count()));
+  Session& connection = session();
   {
     struct Erase {
       terminal::Console& console;
       ~Erase() { console.clear_progress(); }
     } erase{console()};
-    vsphere::wait_for_task_end(soap(), content_, task, max_wait, [&](const vsphere::TaskInfo& at) {
-      if (at.progress) console().progress("<blue>{}: {}%</blue>", operation_name, *at.progress);
-    });
+    vsphere::wait_for_task_end(
+        connection.soap, connection.content, task, max_wait, [&](const vsphere::TaskInfo& at) {
+          if (at.progress) console().progress("<blue>{}: {}%</blue>", operation_name, *at.progress);
+        });
   }
-  const vsphere::TaskInfo info = vsphere::read_task(soap(), content_, task);
+  const vsphere::TaskInfo info = vsphere::read_task(connection.soap, connection.content, task);
   if (info.state == "error") {
     console().styled("<red>Error during {}: </red><yellow>{}</yellow>", operation_name, info.error);
   } else {

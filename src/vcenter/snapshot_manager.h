@@ -15,11 +15,7 @@
 #include "vcenter/name_index.h"
 #include "vcenter/records.h"
 #include "vcenter/results.h"
-#include "vsphere/service_content.h"
-
-namespace vsphere {
-class SoapClient;
-}
+#include "vcenter/session.h"
 
 namespace vcenter {
 
@@ -115,20 +111,17 @@ class VCenterSnapshotManager {
                                     const std::vector<VmInfo>& vms_with_ips);
 
   terminal::Console& console() { return *console_; }
-  // For benchmarks and round-trip tests: the vCenter connection's counters.
-  net::HttpClient& http();
-  vsphere::SoapClient& soap();
-  const vsphere::ServiceContent& content() const { return content_; }
+  // The connection that the operations call over; also for round-trip tests and benchmarks
+  // (its counters, a call in this run's session). Throws when connect() was never called.
+  Session& session();
 
  private:
   bool renew_session(std::string_view method);
 
   ManagerSettings settings_;
   terminal::Console* console_;
-  std::unique_ptr<net::HttpClient> http_;
-  std::unique_ptr<vsphere::SoapClient> soap_;
+  std::unique_ptr<Session> session_;
   bool service_instance_ = false;  // a log-in succeeded and has not been logged out
-  vsphere::ServiceContent content_;
   NameIndex vm_names_;
   NameIndex host_names_;
 };

@@ -4,32 +4,24 @@
 #include <cstring>
 #include <utility>
 
+#include "vsphere/local_name.h"
+#include "vsphere/moref.h"
+
 namespace vcenter {
 namespace {
 
-// Element names compared without any namespace prefix.
-bool has_local_name(pugi::xml_node node, const char* name) {
-  const char* full = node.name();
-  const char* colon = std::strrchr(full, ':');
-  return std::strcmp(colon ? colon + 1 : full, name) == 0;
-}
-
-pugi::xml_node child(pugi::xml_node parent, const char* name) {
-  for (pugi::xml_node node : parent.children()) {
-    if (has_local_name(node, name)) return node;
-  }
-  return {};
-}
+using vsphere::child_by_local_name;
+using vsphere::local_name;
 
 SnapshotInfo read_node(pugi::xml_node tree, int level) {
-  pugi::xml_node ref = child(tree, "snapshot");
+  pugi::xml_node ref = child_by_local_name(tree, "snapshot");
   SnapshotInfo info;
-  info.name = child(tree, "name").child_value();
-  info.description = child(tree, "description").child_value();
-  info.create_time = child(tree, "createTime").child_value();
+  info.name = child_by_local_name(tree, "name").child_value();
+  info.description = child_by_local_name(tree, "description").child_value();
+  info.create_time = child_by_local_name(tree, "createTime").child_value();
   // The power state that reverting restores: poweredOn only when memory was captured.
-  info.memory = std::strcmp(child(tree, "state").child_value(), "poweredOn") == 0;
-  info.id = {ref.attribute("type").value(), ref.child_value()};
+  info.memory = std::strcmp(child_by_local_name(tree, "state").child_value(), "poweredOn") == 0;
+  info.id = vsphere::read_ref(ref);
   info.level = level;
   return info;
 }
@@ -39,7 +31,7 @@ void push_children(std::vector<std::pair<pugi::xml_node, int>>& stack, pugi::xml
                    const char* list_name, int level) {
   const auto mark = stack.size();
   for (pugi::xml_node node : parent.children()) {
-    if (has_local_name(node, list_name)) stack.emplace_back(node, level);
+    if (local_name(node.name()) == list_name) stack.emplace_back(node, level);
   }
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
 }

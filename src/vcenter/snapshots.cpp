@@ -50,10 +50,9 @@ constexpr OperationTexts kDeleteAll{
 };
 
 // The VM's snapshot forest in tree order, or nothing when its `snapshot` is unset.
-std::optional<std::vector<SnapshotInfo>> read_tree(VCenterSnapshotManager& manager,
-                                                   const ManagedObject& vm) {
+std::optional<std::vector<SnapshotInfo>> read_tree(Session& session, const ManagedObject& vm) {
   std::optional<std::vector<SnapshotInfo>> tree;
-  vsphere::retrieve_objects(manager.soap(), manager.content(), {vm.ref}, {"snapshot"},
+  vsphere::retrieve_objects(session.soap, session.content, {vm.ref}, {"snapshot"},
                             [&](const vsphere::ObjectContent& object) {
                               if (pugi::xml_node val = object.property("snapshot")) {
                                 tree = walk_snapshot_tree(val);
@@ -80,7 +79,7 @@ std::vector<SnapshotInfo> VCenterSnapshotManager::list_snapshots(const std::stri
   reporting_failures(console(), "<red>Error listing snapshots: </red><yellow>{}</yellow>", [&] {
     std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
     if (!vm) return false;
-    std::optional<std::vector<SnapshotInfo>> tree = read_tree(*this, *vm);
+    std::optional<std::vector<SnapshotInfo>> tree = read_tree(session(), *vm);
     if (!tree || tree->empty()) {
       console().styled("<yellow>VM '{}' has no snapshots</yellow>", vm_name);
       return false;
@@ -113,7 +112,7 @@ std::vector<std::string> VCenterSnapshotManager::get_common_snapshots(
 
 std::optional<SnapshotInfo> VCenterSnapshotManager::_find_snapshot_by_name(
     const ManagedObject& vm, const std::string& snapshot_name) {
-  std::optional<std::vector<SnapshotInfo>> tree = read_tree(*this, vm);
+  std::optional<std::vector<SnapshotInfo>> tree = read_tree(session(), vm);
   if (!tree) return std::nullopt;
   auto found = std::find_if(tree->begin(), tree->end(), [&](const SnapshotInfo& snapshot) {
     return snapshot.name == snapshot_name;
@@ -130,7 +129,7 @@ bool VCenterSnapshotManager::create_snapshot(const std::string& vm_name,
     std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
     if (!vm) return Started::decided(false);
     return Started::with(
-        start_task(soap(), "CreateSnapshot_Task", vm->ref,
+        start_task(session(), "CreateSnapshot_Task", vm->ref,
                    create_snapshot_args(snapshot_name, description, memory, quiesce)));
   });
 }
@@ -149,7 +148,7 @@ Started start_on_snapshot(VCenterSnapshotManager& manager, const std::string& vm
                              vm_name);
     return Started::decided(false);
   }
-  return Started::with(start_task(manager.soap(), method, snapshot->id, args));
+  return Started::with(start_task(manager.session(), method, snapshot->id, args));
 }
 
 }  // namespace
@@ -174,7 +173,7 @@ bool VCenterSnapshotManager::delete_all_snapshots(const std::string& vm_name) {
   return run_task_steps(*this, kDeleteAll, {vm_name}, [&] {
     std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
     if (!vm) return Started::decided(false);
-    return Started::with(start_task(soap(), "RemoveAllSnapshots_Task", vm->ref));
+    return Started::with(start_task(session(), "RemoveAllSnapshots_Task", vm->ref));
   });
 }
 

@@ -25,8 +25,8 @@ bool run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts
     if (!started.task) return started.outcome;
     manager._wait_for_task(*started.task, std::string(texts.wait_name));
     // The wait printed its own line; the outcome is read afresh.
-    const vsphere::TaskInfo info =
-        vsphere::read_task(manager.soap(), manager.content(), *started.task);
+    Session& session = manager.session();
+    const vsphere::TaskInfo info = vsphere::read_task(session.soap, session.content, *started.task);
     if (info.state == "success") {
       manager.console().styled_values(texts.success, success_values);
       return true;
@@ -36,9 +36,9 @@ bool run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts
   });
 }
 
-vsphere::MoRef start_task(vsphere::SoapClient& soap, std::string_view method,
-                          const vsphere::MoRef& target, const std::vector<vsphere::Arg>& args) {
-  const vsphere::Reply reply = soap.call(method, target, args);
+vsphere::MoRef start_task(Session& session, std::string_view method, const vsphere::MoRef& target,
+                          const std::vector<vsphere::Arg>& args) {
+  const vsphere::Reply reply = session.soap.call(method, target, args);
   vsphere::MoRef task = vsphere::read_ref(reply.returnval());
   if (task.empty()) throw base::Failure(std::string(method) + " returned no task");
   return task;

@@ -10,6 +10,7 @@
 
 #include "vcenter/operation_texts.h"
 #include "vcenter/records.h"
+#include "vcenter/session.h"
 #include "vcenter/snapshot_manager.h"
 #include "vsphere/moref.h"
 #include "vsphere/soap_client.h"
@@ -37,8 +38,8 @@ bool run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts
                     const std::function<Started()>& start);
 
 // Calls a task method and gives the task reference it returns.
-vsphere::MoRef start_task(vsphere::SoapClient& soap, std::string_view method,
-                          const vsphere::MoRef& target, const std::vector<vsphere::Arg>& args = {});
+vsphere::MoRef start_task(Session& session, std::string_view method, const vsphere::MoRef& target,
+                          const std::vector<vsphere::Arg>& args = {});
 
 // Looks a VM up, printing the not-found line when there is none, and a warning when
 // several VMs bear the name.

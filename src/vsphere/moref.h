@@ -1,4 +1,5 @@
 #pragma once
+#include <pugixml.hpp>
 #include <string>
 
 namespace vsphere {
@@ -13,5 +14,16 @@ struct MoRef {
 
 // The text shown for a reference, e.g. "vim.Task:task-17".
 inline std::string to_text(const MoRef& ref) { return "vim." + ref.type + ":" + ref.value; }
+
+// A reference as an element of any name (<_this>, <obj>, <container>...), e.g.
+// <obj type="VirtualMachine">vm-42</obj>; pugixml escapes both parts.
+inline void write_ref(pugi::xml_node node, const MoRef& ref) {
+  node.append_attribute("type").set_value(ref.type.c_str());
+  node.text().set(ref.value.c_str());
+}
+
+inline MoRef read_ref(pugi::xml_node node) {
+  return {node.attribute("type").value(), node.text().get()};
+}
 
 }  // namespace vsphere

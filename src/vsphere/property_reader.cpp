@@ -26,11 +26,6 @@ void write_property_spec(pugi::xml_node spec, const std::string& type,
   for (const auto& path : paths) spec.append_child("pathSet").text().set(path.c_str());
 }
 
-void write_ref(pugi::xml_node node, const MoRef& ref) {
-  node.append_attribute("type").set_value(ref.type.c_str());
-  node.text().set(ref.value.c_str());
-}
-
 namespace {
 
 // The <val> of one returned property, or an empty node when it is unset: unset ones come

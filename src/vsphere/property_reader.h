@@ -79,11 +79,9 @@ void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const 
 // word either way.
 std::optional<std::string> token_ahead(std::string_view raw);
 
-// The parts of a PropertyFilterSpec that every read writes: a PropertySpec for `paths` of
-// `type`, and a reference element.
+// The PropertySpec part of a PropertyFilterSpec that every read writes: `paths` of `type`.
 void write_property_spec(pugi::xml_node spec, const std::string& type,
                          const std::vector<std::string>& paths);
-void write_ref(pugi::xml_node node, const MoRef& ref);
 
 // Visits the given objects (all of one type) with `paths`, in one request.
 void retrieve_objects(SoapClient& soap, const ServiceContent& content,

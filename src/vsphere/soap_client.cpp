@@ -2,23 +2,12 @@
 
 #include <cstring>
 
+#include "vsphere/local_name.h"
+
 namespace vsphere {
 namespace {
 
 constexpr const char* kSoapAction = "urn:vim25/6.5";
-
-// Element and type names may carry a namespace prefix ("soapenv:Body", "vim25:InvalidLogin").
-std::string_view local_name(std::string_view name) {
-  auto colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node child_local(pugi::xml_node node, std::string_view name) {
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element && local_name(child.name()) == name) return child;
-  }
-  return {};
-}
 
 pugi::xml_node first_element(pugi::xml_node node) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -46,11 +35,7 @@ void write_arg(pugi::xml_node parent, const Arg& arg) {
       parent.append_child(name.c_str()).text().set(v ? "true" : "false");
     }
     void operator()(long long v) const { parent.append_child(name.c_str()).text().set(v); }
-    void operator()(const MoRef& v) const {
-      pugi::xml_node node = parent.append_child(name.c_str());
-      node.append_attribute("type").set_value(v.type.c_str());
-      node.text().set(v.value.c_str());
-    }
+    void operator()(const MoRef& v) const { write_ref(parent.append_child(name.c_str()), v); }
     void operator()(const std::vector<std::string>& items) const {
       for (const auto& item : items) parent.append_child(name.c_str()).text().set(item.c_str());
     }
@@ -60,7 +45,7 @@ void write_arg(pugi::xml_node parent, const Arg& arg) {
 }
 
 std::string fault_type_of(pugi::xml_node fault) {
-  pugi::xml_node detail = first_element(child_local(fault, "detail"));
+  pugi::xml_node detail = first_element(child_by_local_name(fault, "detail"));
   if (detail) {
     if (auto type = detail.attribute("xsi:type")) return std::string(local_name(type.value()));
     std::string_view name = local_name(detail.name());
@@ -105,7 +90,7 @@ Reply::Reply(std::string buffer) {
   if (local_name(envelope.name()) != "Envelope") {
     throw base::Failure("vCenter sent XML that is not a SOAP envelope");
   }
-  parsed->body = first_element(child_local(envelope, "Body"));
+  parsed->body = first_element(child_by_local_name(envelope, "Body"));
   parsed_ = std::move(parsed);
 }
 
@@ -182,7 +167,5 @@ Reply SoapClient::parse(RawReply raw) {
 std::string child_text(pugi::xml_node node, const char* name) {
   return node.child(name).text().get();
 }
-
-MoRef read_ref(pugi::xml_node node) { return {node.attribute("type").value(), node.text().get()}; }
 
 }  // namespace vsphere

@@ -101,7 +101,5 @@ class SoapClient {
 
 // Reads the text of a child element, or "" when it is absent.
 std::string child_text(pugi::xml_node node, const char* name);
-// Reads a reference element such as <obj type="VirtualMachine">vm-1</obj>.
-MoRef read_ref(pugi::xml_node node);
 
 }  // namespace vsphere

@@ -1,14 +1,13 @@
 #include "vsphere/task.h"
 
+#include "vsphere/local_name.h"
 #include "vsphere/property_reader.h"
 
 namespace vsphere {
 namespace {
 
 std::string type_name(pugi::xml_node node) {
-  std::string_view type = node.attribute("xsi:type").value();
-  auto colon = type.rfind(':');
-  return std::string(colon == std::string_view::npos ? type : type.substr(colon + 1));
+  return std::string(local_name(node.attribute("xsi:type").value()));
 }
 
 }  // namespace

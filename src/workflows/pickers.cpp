@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "workflows/text.h"
+#include "base/text.h"
 
 namespace workflows {
 namespace {
@@ -89,7 +89,7 @@ std::optional<std::string> select_snapshot_interactive(
   auto& console = snapshot_manager.console();
   auto names = snapshot_manager.get_common_snapshots(vm_names);
   if (!names.empty()) {
-    console.styled("<green>Found common snapshots: </green><yellow>{}</yellow>", join(names));
+    console.styled("<green>Found common snapshots: </green><yellow>{}</yellow>", base::join(names));
   } else {
     // Callers end the workflow before an empty list reaches here; guard anyway.
     if (vm_names.empty()) return std::nullopt;

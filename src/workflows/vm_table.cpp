@@ -1,13 +1,13 @@
 #include "workflows/vm_table.h"
 
-#include "workflows/text.h"
+#include "base/text.h"
 
 namespace workflows {
 
 std::array<std::string, 4> vm_table_row(const vcenter::VmInfo& vm) {
-  const auto addresses = vm.ip_addresses.empty() ? std::string("N/A") : join(vm.ip_addresses);
-  return {pad_right(vm.name, 20), pad_right(vm.power_state, 15), pad_right(addresses, 20),
-          utf8_prefix(vm.guest_os, 20)};
+  const auto addresses = vm.ip_addresses.empty() ? std::string("N/A") : base::join(vm.ip_addresses);
+  return {base::pad_right(vm.name, 20), base::pad_right(vm.power_state, 15),
+          base::pad_right(addresses, 20), base::utf8_prefix(vm.guest_os, 20)};
 }
 
 void list_vms_with_ips_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,

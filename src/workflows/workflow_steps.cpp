@@ -1,7 +1,7 @@
 #include "workflows/workflow_steps.h"
 
+#include "base/text.h"
 #include "workflows/results_summary.h"
-#include "workflows/text.h"
 
 namespace workflows {
 
@@ -14,13 +14,13 @@ std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager,
     console.styled(opening.none_picked);
     return {};
   }
-  console.styled(opening.selected_line, join(*picked));
+  console.styled(opening.selected_line, base::join(*picked));
   return std::move(*picked);
 }
 
 bool confirm(vcenter::VCenterSnapshotManager& manager, terminal::Dialogs& dialogs,
              const Confirmation& confirmation, const std::vector<std::string>& values) {
-  const auto answer = dialogs.radio_list(confirmation.title, fill(confirmation.text, values),
+  const auto answer = dialogs.radio_list(confirmation.title, base::fill(confirmation.text, values),
                                          {{"yes", confirmation.yes_label}, {"no", "No, cancel"}});
   if (answer == "yes") return true;
   manager.console().styled(confirmation.cancel_line);

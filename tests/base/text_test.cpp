@@ -32,4 +32,25 @@ TEST(DisplayText, DialogEscapingCoversTabsAndLineBreaks) {
   EXPECT_EQ(base::escape_all_controls("a\tb\nc\u2067d"), "a\\x09b\\x0ac\\u2067d");
 }
 
+TEST(Utf8Text, WidthsCountCharactersNotBytes) {
+  EXPECT_EQ(base::utf8_length("abc"), 3u);
+  EXPECT_EQ(base::utf8_length("Ünïcødé✓"), 8u);
+  EXPECT_EQ(base::utf8_length("a\x80"
+                              "b\xc3"),
+            4u);  // a byte that is not UTF-8 counts as one, as in display_width
+  EXPECT_EQ(base::pad_right("Ünï", 5), "Ünï  ");
+  EXPECT_EQ(base::pad_right("longer than", 4), "longer than");
+  EXPECT_EQ(base::utf8_prefix("Ωmega✓xyz", 6), "Ωmega✓");
+  EXPECT_EQ(base::utf8_prefix("short", 20), "short");
+}
+
+TEST(DialogText, FillsPlaceholdersLiterallyInOrder) {
+  EXPECT_EQ(base::fill("Restore {} VM(s) to snapshot '{}'?", {"3", "a{}<b>&"}),
+            "Restore 3 VM(s) to snapshot 'a{}<b>&'?");
+  EXPECT_EQ(base::fill("no placeholders", {"x"}), "no placeholders");
+  // A hostile name neither splits the question nor reorders it.
+  EXPECT_EQ(base::fill("Restore {} VM(s) to snapshot '{}'?", {"2", "a\nb\tc\u202ed"}),
+            "Restore 2 VM(s) to snapshot 'a\\x0ab\\x09c\\u202ed'?");
+}
+
 }  // namespace

@@ -20,6 +20,13 @@ class SetupVault : public testing::Test {
   ScriptedDialogs dialogs;
   testbed::CapturedConsole out;
 
+  // As the tool runs it: the token asked for in a masked prompt, the line on the console.
+  std::unique_ptr<vault::VaultClient> setup_vault() {
+    return vault::setup_vault(
+        [this](const std::string& label) { return dialogs.masked_prompt(label); },
+        [this](const std::string& line) { out.console.plain(line); });
+  }
+
   // The token look-ups that reached Vault, as the X-Vault-Token header values.
   std::vector<std::string> tokens_sent() const {
     std::vector<std::string> tokens;
@@ -32,7 +39,7 @@ class SetupVault : public testing::Test {
 };
 
 TEST_F(SetupVault, AcceptedTokenFromEnvironmentConnectsWithoutPrompt) {
-  auto client = vault::setup_vault(dialogs, out.console);
+  auto client = setup_vault();
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(out.text(), "Connected to Vault\n");
   EXPECT_EQ(tokens_sent(), std::vector<std::string>{kToken});
@@ -42,7 +49,7 @@ TEST_F(SetupVault, AcceptedTokenFromEnvironmentConnectsWithoutPrompt) {
 TEST_F(SetupVault, RefusedTokenFailsWithoutReadingOrShowingIt) {
   env.set("VAULT_TOKEN", "wrong-token-123");
   try {
-    vault::setup_vault(dialogs, out.console);
+    setup_vault();
     FAIL() << "no failure";
   } catch (const vault::VaultError& e) {
     EXPECT_STREQ(e.what(), "Failed to authenticate with Vault");
@@ -54,7 +61,7 @@ TEST_F(SetupVault, RefusedTokenFailsWithoutReadingOrShowingIt) {
 TEST_F(SetupVault, AbsentTokenIsAskedOnceAndWrittenIntoTheEnvironment) {
   env.unset("VAULT_TOKEN");
   dialogs.expect_prompt(kToken);
-  vault::setup_vault(dialogs, out.console);
+  setup_vault();
   ASSERT_EQ(dialogs.calls().size(), 1u);
   EXPECT_EQ(dialogs.calls()[0].title, "Valult root token : ");
   ASSERT_NE(std::getenv("VAULT_TOKEN"), nullptr);
@@ -65,7 +72,7 @@ TEST_F(SetupVault, AbsentTokenIsAskedOnceAndWrittenIntoTheEnvironment) {
 TEST_F(SetupVault, EmptyLineAtThePromptIsTheTokenAndIsKept) {
   env.unset("VAULT_TOKEN");
   dialogs.expect_prompt("");
-  EXPECT_THROW(vault::setup_vault(dialogs, out.console), vault::VaultError);
+  EXPECT_THROW(setup_vault(), vault::VaultError);
   ASSERT_NE(std::getenv("VAULT_TOKEN"), nullptr);
   EXPECT_EQ(std::string(std::getenv("VAULT_TOKEN")), "");
   EXPECT_EQ(tokens_sent(), std::vector<std::string>{""});
@@ -73,7 +80,7 @@ TEST_F(SetupVault, EmptyLineAtThePromptIsTheTokenAndIsKept) {
 
 TEST_F(SetupVault, EmptyTokenVariableIsUsedWithoutPrompt) {
   env.set("VAULT_TOKEN", "");
-  EXPECT_THROW(vault::setup_vault(dialogs, out.console), vault::VaultError);
+  EXPECT_THROW(setup_vault(), vault::VaultError);
   EXPECT_TRUE(dialogs.calls().empty());
   EXPECT_EQ(tokens_sent(), std::vector<std::string>{""});
 }
@@ -81,7 +88,7 @@ TEST_F(SetupVault, EmptyTokenVariableIsUsedWithoutPrompt) {
 TEST_F(SetupVault, EmptyAddressIsAClearFailureNotTheDefault) {
   env.set("VAULT_ADDR", "");
   try {
-    vault::setup_vault(dialogs, out.console);
+    setup_vault();
     FAIL() << "no failure";
   } catch (const vault::VaultError& e) {
     EXPECT_NE(std::string(e.what()).find("VAULT_ADDR"), std::string::npos) << e.what();
@@ -92,13 +99,13 @@ TEST_F(SetupVault, EmptyAddressIsAClearFailureNotTheDefault) {
 TEST_F(SetupVault, RefusedAddressIsReportedBeforeTheTokenIsAskedFor) {
   env.unset("VAULT_TOKEN");
   env.set("VAULT_ADDR", "http://vault.invalid:8200");  // never resolves
-  EXPECT_THROW(vault::setup_vault(dialogs, out.console), vault::VaultError);
+  EXPECT_THROW(setup_vault(), vault::VaultError);
   EXPECT_TRUE(dialogs.calls().empty());
 }
 
 TEST_F(SetupVault, NamespaceGoesWithTheRequest) {
   env.set("VAULT_NAMESPACE", "team-a");
-  vault::setup_vault(dialogs, out.console);
+  setup_vault();
   auto requests = vault.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["headers"].value("X-Vault-Namespace", "<none>"), "team-a");

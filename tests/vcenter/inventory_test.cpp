@@ -69,7 +69,7 @@ TEST_F(InventoryTest, LookUpIsExactAndTakesTheFirstInInventoryOrder) {
   EXPECT_EQ(dup->name, "dup");
   EXPECT_EQ(dup->ref.type, "VirtualMachine");
   std::string power;
-  vsphere::retrieve_objects(manager().soap(), manager().content(), {dup->ref},
+  vsphere::retrieve_objects(manager().session().soap, manager().session().content, {dup->ref},
                             {"runtime.powerState"}, [&](const vsphere::ObjectContent& vm) {
                               power = vm.property("runtime.powerState").text().get();
                               return true;
@@ -159,9 +159,9 @@ TEST(InventoryRoundTrips, DoNotGrowWithTheInventory) {
     EXPECT_TRUE(c.manager->connect());
     std::vector<std::uint64_t> counts;
     auto measure = [&](auto&& action) {
-      std::uint64_t before = c.manager->http().stats().requests;
+      std::uint64_t before = c.manager->session().http.stats().requests;
       action();
-      counts.push_back(c.manager->http().stats().requests - before);
+      counts.push_back(c.manager->session().http.stats().requests - before);
     };
     const auto n = static_cast<std::size_t>(vm_count);
     measure([&] { EXPECT_EQ(c.manager->get_all_vms().size(), n); });
@@ -190,8 +190,8 @@ TEST(InventoryNameIndex, TheNamesJustReadServeUntilTheObjectIsRenamedOrDeleted) 
   vcenter::VCenterSnapshotManager& manager = *c.manager;
   auto run_task = [&](const char* method, const vsphere::MoRef& ref,
                       const std::vector<vsphere::Arg>& args = {}) {
-    manager._wait_for_task(vsphere::read_ref(manager.soap().call(method, ref, args).returnval()),
-                           method);
+    manager._wait_for_task(
+        vsphere::read_ref(manager.session().soap.call(method, ref, args).returnval()), method);
   };
 
   const auto scanned = manager.get_vm_by_name("web");  // no names read yet

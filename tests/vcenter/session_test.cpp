@@ -112,7 +112,8 @@ vsphere::MoRef snapshot_task(vcenter::VCenterSnapshotManager& manager) {
   auto vm = manager.get_vm_by_name("app-01");
   EXPECT_TRUE(vm);
   return vsphere::read_ref(
-      manager.soap()
+      manager.session()
+          .soap
           .call("CreateSnapshot_Task", vm->ref,
                 {vsphere::Arg::text("name", "s"), vsphere::Arg::boolean("memory", false),
                  vsphere::Arg::boolean("quiesce", false)})
@@ -265,7 +266,7 @@ TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated)
   EXPECT_THROW(
       {
         try {
-          c.manager->soap().call("PowerOffVM_Task", vm->ref);
+          c.manager->session().soap.call("PowerOffVM_Task", vm->ref);
         } catch (const vsphere::Fault& fault) {
           EXPECT_EQ(fault.what(), std::string("NotAuthenticated: still none"));
           throw;

@@ -59,8 +59,8 @@ class SnapshotOps : public ManagerOnSimulator {
     const auto found = manager().get_vm_by_name(vm_name);
     vsphere::MoRef current;
     vsphere::retrieve_objects(
-        manager().soap(), manager().content(), {found->ref}, {"snapshot.currentSnapshot"},
-        [&](const vsphere::ObjectContent& object) {
+        manager().session().soap, manager().session().content, {found->ref},
+        {"snapshot.currentSnapshot"}, [&](const vsphere::ObjectContent& object) {
           current = vsphere::read_ref(object.property("snapshot.currentSnapshot"));
           return false;
         });

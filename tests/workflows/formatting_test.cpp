@@ -1,5 +1,5 @@
 // Pure formatting used by the workflows: creation times, the default snapshot name,
-// the VM table's row values and the UTF-8 width helpers under them.
+// the VM table's row values.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +10,6 @@
 #include "terminal/console.h"
 #include "workflows/snapshot_listing.h"
 #include "workflows/snapshot_workflows.h"
-#include "workflows/text.h"
 #include "workflows/vm_table.h"
 
 namespace {
@@ -71,24 +70,6 @@ TEST_F(LocalZone, DefaultSnapshotNameUsesLocalTimeZeroPadded) {
   EXPECT_EQ(workflows::default_snapshot_name(moment), "Snapshot-20260102-083405");
   use("XST11");  // 11 hours west: the previous day, past noon
   EXPECT_EQ(workflows::default_snapshot_name(moment), "Snapshot-20260101-160405");
-}
-
-TEST(Utf8Text, WidthsCountCharactersNotBytes) {
-  EXPECT_EQ(workflows::utf8_length("abc"), 3u);
-  EXPECT_EQ(workflows::utf8_length("Ünïcødé✓"), 8u);
-  EXPECT_EQ(workflows::pad_right("Ünï", 5), "Ünï  ");
-  EXPECT_EQ(workflows::pad_right("longer than", 4), "longer than");
-  EXPECT_EQ(workflows::utf8_prefix("Ωmega✓xyz", 6), "Ωmega✓");
-  EXPECT_EQ(workflows::utf8_prefix("short", 20), "short");
-}
-
-TEST(DialogText, FillsPlaceholdersLiterallyInOrder) {
-  EXPECT_EQ(workflows::fill("Restore {} VM(s) to snapshot '{}'?", {"3", "a{}<b>&"}),
-            "Restore 3 VM(s) to snapshot 'a{}<b>&'?");
-  EXPECT_EQ(workflows::fill("no placeholders", {"x"}), "no placeholders");
-  // A hostile name neither splits the question nor reorders it.
-  EXPECT_EQ(workflows::fill("Restore {} VM(s) to snapshot '{}'?", {"2", "a\nb\tc\u202ed"}),
-            "Restore 2 VM(s) to snapshot 'a\\x0ab\\x09c\\u202ed'?");
 }
 
 std::string table_line(const vcenter::VmInfo& vm) {

@@ -439,6 +439,7 @@ int Vcsim::terminate_other_sessions() const {
 void Vcsim::set_task_delay_ms(int ms) { control("POST", "/_testbed/task-delay", {{"ms", ms}}); }
 nlohmann::json Vcsim::inventory() const { return control("GET", "/_testbed/inventory"); }
 nlohmann::json Vcsim::stats() const { return control("GET", "/_testbed/stats"); }
+int Vcsim::calls(const std::string& method) const { return stats().at("methods").value(method, 0); }
 
 // --- FakeVault ---
 

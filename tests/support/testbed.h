@@ -97,6 +97,7 @@ class Vcsim : public Server {
   nlohmann::json inventory() const;
   // SOAP requests served so far, by method name.
   nlohmann::json stats() const;
+  int calls(const std::string& method) const;  // of one method
 
  private:
   nlohmann::json inventory_;

@@ -2,13 +2,13 @@
 // the exact dialogs asked, the exact lines printed, and vCenter left as it was.
 #include <gtest/gtest.h>
 
-#include "workflow_bed.h"
+#include "support/manager_bed.h"
 #include "workflows/snapshot_workflows.h"
 #include "workflows/vm_host_workflows.h"
 
 namespace {
 
-using namespace workflow_test;
+using namespace testbed;
 using Workflow = void (*)(vcenter::VCenterSnapshotManager&, terminal::Dialogs&);
 
 struct Row {
@@ -78,7 +78,7 @@ std::vector<Row> rows() {
 }
 
 TEST(Confirmation, NoOrCancelPrintsTheCancelLineAndTouchesNothing) {
-  Bed bed(inventory(
+  ManagerBed bed(inventory(
       {vm("vm-b", "poweredOff", {snap("A")}), vm("vm-a", "poweredOn", {snap("A", {snap("B")})})},
       {"esx-2", "esx-1"}));
   const auto before = bed.vcsim.inventory();

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 
-#include "workflow_bed.h"
+#include "support/manager_bed.h"
 #include "workflows/snapshot_workflows.h"
 #include "workflows/vm_host_workflows.h"
 
 namespace {
 
-using namespace workflow_test;
+using nlohmann::json;
+using namespace testbed;
 using Workflow = void (*)(vcenter::VCenterSnapshotManager&, terminal::Dialogs&);
 
 const std::string kSummaryHeading = line("<blue>=== Operation Results ===</blue>");
@@ -55,9 +56,9 @@ TEST(ConfirmedVmHostWorkflow, OneObjectWithoutSummarySeveralWithSummary) {
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.hosts ? "hosts" : row.initial) + " -> " +
                  (row.target ? row.target : "deleted"));
-    Bed bed(row.hosts
-                ? inventory(json::array(), {"p", "q", "r"})
-                : inventory({vm("p", row.initial), vm("q", row.initial), vm("r", row.initial)}));
+    ManagerBed bed(
+        row.hosts ? inventory(json::array(), {"p", "q", "r"})
+                  : inventory({vm("p", row.initial), vm("q", row.initial), vm("r", row.initial)}));
 
     bed.dialogs.expect_checkbox(std::vector<std::string>{"p"}).expect_radio("yes");
     row.workflow(*bed.manager, bed.dialogs);
@@ -83,7 +84,7 @@ TEST(ConfirmedVmHostWorkflow, ASharedNameIsOfferedOnceAndItsOperationSaysWhichVm
   json web_a = vm("web", "poweredOn"), web_b = vm("web", "poweredOn"), db = vm("db", "poweredOn");
   web_a["folder"] = db["folder"] = "a";
   web_b["folder"] = "b";
-  Bed bed(inventory({web_a, db, web_b}));
+  ManagerBed bed(inventory({web_a, db, web_b}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"db", "web"}).expect_radio("yes");
   workflows::power_off_vm_interactive(*bed.manager, bed.dialogs);
 
@@ -117,13 +118,13 @@ json names_of(const json& tree) {
   return names;
 }
 
-json snapshot_names(Bed& bed, const std::string& vm_name) {
+json snapshot_names(ManagerBed& bed, const std::string& vm_name) {
   const auto state = bed.vm_state(vm_name);
   return state.contains("snapshots") ? names_of(state["snapshots"]) : json::array();
 }
 
 TEST(ConfirmedSnapshotWorkflow, CreateOnOneThenOnSeveral) {
-  Bed bed(inventory({vm("p"), vm("q"), vm("r")}));
+  ManagerBed bed(inventory({vm("p"), vm("q"), vm("r")}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
       .expect_text(std::string("first"))
       .expect_text(std::string("desc"))
@@ -146,7 +147,7 @@ TEST(ConfirmedSnapshotWorkflow, CreateOnOneThenOnSeveral) {
 }
 
 TEST(ConfirmedSnapshotWorkflow, DeleteAllOnSeveral) {
-  Bed bed(inventory(
+  ManagerBed bed(inventory(
       {vm("p", "poweredOff", {snap("A", {snap("B")})}), vm("q", "poweredOff", {snap("C")})}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p", "q"}).expect_radio("yes");
   workflows::delete_all_snapshots_interactive(*bed.manager, bed.dialogs);
@@ -156,7 +157,8 @@ TEST(ConfirmedSnapshotWorkflow, DeleteAllOnSeveral) {
 }
 
 TEST(ConfirmedSnapshotWorkflow, RestoreWithoutCommonSnapshotFailsWhereItIsMissing) {
-  Bed bed(inventory({vm("p", "poweredOff", {snap("X")}), vm("q", "poweredOff", {snap("Y")})}));
+  ManagerBed bed(
+      inventory({vm("p", "poweredOff", {snap("X")}), vm("q", "poweredOff", {snap("Y")})}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p", "q"})
       .expect_radio("X")
       .expect_radio("yes");
@@ -181,7 +183,7 @@ TEST(ConfirmedSnapshotWorkflow, ChildrenAreRemovedOnlyOnYes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer.value_or("cancelled"));
-    Bed bed(inventory({vm("p", "poweredOff", {snap("A", {snap("B")})})}));
+    ManagerBed bed(inventory({vm("p", "poweredOff", {snap("A", {snap("B")})})}));
     bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
         .expect_radio("A")
         .expect_radio(c.answer)

@@ -4,20 +4,21 @@
 
 #include <regex>
 
-#include "workflow_bed.h"
+#include "support/manager_bed.h"
 #include "workflows/snapshot_workflows.h"
 
 namespace {
 
-using namespace workflow_test;
+using nlohmann::json;
+using namespace testbed;
 
-json snapshots_of(Bed& bed, const std::string& vm_name) {
+json snapshots_of(ManagerBed& bed, const std::string& vm_name) {
   const auto state = bed.vm_state(vm_name);
   return state.contains("snapshots") ? state["snapshots"] : json::array();
 }
 
 TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
-  Bed bed(inventory({vm("p")}));
+  ManagerBed bed(inventory({vm("p")}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
       .expect_text_default()
       .expect_text(std::string())
@@ -48,7 +49,7 @@ TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
 }
 
 TEST(CreateSnapshot, EarlyEndsChangeNothing) {
-  Bed bed(inventory({vm("p")}));
+  ManagerBed bed(inventory({vm("p")}));
   const struct {
     const char* what;
     void (*script)(ScriptedDialogs&);
@@ -82,7 +83,7 @@ TEST(CreateSnapshot, EarlyEndsChangeNothing) {
 }
 
 TEST(CreateSnapshot, BlankNameIsKeptAsTyped) {
-  Bed bed(inventory({vm("p")}));
+  ManagerBed bed(inventory({vm("p")}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
       .expect_text(std::string(" x "))
       .expect_text(std::string("d"))
@@ -95,7 +96,8 @@ TEST(CreateSnapshot, BlankNameIsKeptAsTyped) {
 }
 
 TEST(ListSnapshots, ForestIsNumberedAcrossTheTreeAndIndentedByLevel) {
-  Bed bed(inventory({vm("p", "poweredOff", {snap("A", {snap("B", {snap("C")})}), snap("D")})}));
+  ManagerBed bed(
+      inventory({vm("p", "poweredOff", {snap("A", {snap("B", {snap("C")})}), snap("D")})}));
   bed.dialogs.expect_radio("p");
   workflows::list_snapshots_interactive(*bed.manager, bed.dialogs);
   const auto lines = bed.take_lines();
@@ -125,7 +127,7 @@ TEST(ListSnapshots, ForestIsNumberedAcrossTheTreeAndIndentedByLevel) {
 TEST(ListSnapshots, MemoryMarkOnlyForASnapshotThatCapturedMemory) {
   // Of a running VM, one snapshot with memory and one without; of a stopped VM, memory
   // asked for but none to capture.
-  Bed bed(inventory({vm("on", "poweredOn"), vm("off")}));
+  ManagerBed bed(inventory({vm("on", "poweredOn"), vm("off")}));
   ASSERT_TRUE(bed.manager->create_snapshot("on", "hot", std::nullopt, /*memory=*/true));
   ASSERT_TRUE(bed.manager->create_snapshot("on", "cold", std::nullopt, /*memory=*/false));
   ASSERT_TRUE(bed.manager->create_snapshot("off", "idle", std::nullopt, /*memory=*/true));
@@ -152,7 +154,7 @@ TEST(ListSnapshots, MemoryMarkOnlyForASnapshotThatCapturedMemory) {
 }
 
 TEST(ListSnapshots, VmWithoutSnapshots) {
-  Bed bed(inventory({vm("p")}));
+  ManagerBed bed(inventory({vm("p")}));
   bed.dialogs.expect_radio("p");
   workflows::list_snapshots_interactive(*bed.manager, bed.dialogs);
   EXPECT_EQ(bed.take_lines(), (std::vector<std::string>{

@@ -5,11 +5,12 @@
 
 #include <regex>
 
-#include "workflow_bed.h"
+#include "support/manager_bed.h"
 
 namespace {
 
-using namespace workflow_test;
+using nlohmann::json;
+using namespace testbed;
 
 TEST(VmTable, ListsEveryVmInInventoryOrder) {
   json zeta = vm("zeta", "poweredOn");
@@ -17,7 +18,7 @@ TEST(VmTable, ListsEveryVmInInventoryOrder) {
   zeta["guest_full_name"] = "Microsoft Windows Server 2019 (64-bit)";
   json alpha = vm("alpha");
   alpha["guest_full_name"] = "Other Linux";
-  Bed bed(inventory({zeta, alpha}));
+  ManagerBed bed(inventory({zeta, alpha}));
 
   workflows::list_vms_with_ips_interactive(*bed.manager, bed.dialogs);
   EXPECT_EQ(bed.take_lines(),
@@ -40,7 +41,7 @@ std::string without_colour(const std::string& text) {
 }
 
 TEST(VmTable, HeaderHeadingsStandAtFixedColumns) {
-  Bed bed(inventory({vm("v")}));
+  ManagerBed bed(inventory({vm("v")}));
   workflows::list_vms_with_ips_interactive(*bed.manager, bed.dialogs);
   const auto lines = bed.take_lines();
   ASSERT_GE(lines.size(), 4u);

@@ -7,45 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 namespace nettest {
-namespace {
-
-void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-}  // namespace
-
-const TestCerts& test_certs() {
-  static const TestCerts certs = [] {
-    char pattern[] = "/tmp/vcsm-net-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    TestCerts made{pattern, std::string(pattern) + "/ca.pem", std::string(pattern) + "/server.pem",
-                   std::string(pattern) + "/server-key.pem"};
-    const std::string d = made.dir;
-    run("cd " + d +
-        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "
-        "ca-key.pem"
-        " -out ca.pem -days 2 -subj '/CN=net test CA' -addext basicConstraints=critical,CA:TRUE"
-        " -addext keyUsage=critical,keyCertSign 2>/dev/null"
-        " && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes"
-        " -keyout server-key.pem -out server.csr -subj '/CN=localhost' 2>/dev/null"
-        " && printf 'subjectAltName=DNS:localhost\\nextendedKeyUsage=serverAuth\\n' > ext"
-        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial"
-        " -days 1 -extfile ext -out server.pem 2>/dev/null");
-    return made;
-  }();
-  static const struct Cleanup {
-    ~Cleanup() { std::filesystem::remove_all(certs.dir); }
-  } cleanup;
-  return certs;
-}
 
 EchoServer::EchoServer() {
-  const TestCerts& certs = test_certs();
+  const testbed::Certs& certs = testbed::certs();
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   std::string script = std::string(VCSM_SOURCE_DIR) + "/tests/net/echo_server.py";
@@ -55,8 +22,8 @@ EchoServer::EchoServer() {
     dup2(out[1], 1);
     close(in[1]);
     close(out[0]);
-    execl("/usr/bin/python3", "python3", script.c_str(), certs.cert_file.c_str(),
-          certs.key_file.c_str(), static_cast<char*>(nullptr));
+    execl("/usr/bin/python3", "python3", script.c_str(), certs.localhost_cert_file.c_str(),
+          certs.localhost_key_file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);

@@ -1,19 +1,13 @@
 #pragma once
-// The echo server of echo_server.py as a child process, with its own throw-away CA and a
-// certificate that names only "localhost": reached as 127.0.0.1 it has the wrong name.
-#include <string>
+// The echo server of echo_server.py as a child process, with the test CA's certificate
+// that names only "localhost": reached as 127.0.0.1 it has the wrong name.
 #include <sys/types.h>
 
-namespace nettest {
+#include <string>
 
-struct TestCerts {
-  std::string dir;
-  std::string ca_file;
-  std::string cert_file;
-  std::string key_file;
-};
-// Made once per test program in a temporary directory.
-const TestCerts& test_certs();
+#include "support/testbed.h"
+
+namespace nettest {
 
 class EchoServer {
  public:

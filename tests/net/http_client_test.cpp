@@ -18,10 +18,9 @@
 namespace {
 
 using nettest::EchoServer;
-using nettest::test_certs;
 using testbed::SilentPeer;
 
-net::TrustOptions test_trust() { return {{test_certs().ca_file}, {}}; }
+net::TrustOptions test_trust() { return {{testbed::certs().ca_file}, {}}; }
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 

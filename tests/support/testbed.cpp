@@ -132,10 +132,13 @@ CertDir make_cert_dir() {
   made.certs.ca_file = ca_dir + "/ca.pem";
   made.certs.cert_file = ca_dir + "/server.pem";
   made.certs.key_file = ca_dir + "/server-key.pem";
+  made.certs.localhost_cert_file = ca_dir + "/localhost.pem";
+  made.certs.localhost_key_file = ca_dir + "/localhost-key.pem";
   if (ca_dir == dir) {
     run_make_certs(dir);
   } else {
-    for (const std::string& file : {made.certs.ca_file, made.certs.cert_file, made.certs.key_file})
+    for (const std::string& file : {made.certs.ca_file, made.certs.cert_file, made.certs.key_file,
+                                    made.certs.localhost_cert_file, made.certs.localhost_key_file})
       if (!std::filesystem::exists(file))
         throw std::runtime_error("the test CA's fixture left no " + file);
   }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/split_lines.h"
 #include "support/testbed.h"
 #include "support/tmux.h"
 
@@ -25,13 +26,9 @@ const nlohmann::json inventory = {
 
 // Index of the first screen line holding `text`, or -1.
 int line_of(const std::string& screen, const std::string& text) {
-  int index = 0;
-  std::size_t start = 0;
-  while (start <= screen.size()) {
-    const std::size_t end = std::min(screen.find('\n', start), screen.size());
-    if (screen.substr(start, end - start).find(text) != std::string::npos) return index;
-    start = end + 1;
-    ++index;
+  const std::vector<std::string> lines = testbed::split_lines(screen);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
   }
   return -1;
 }

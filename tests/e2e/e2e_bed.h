@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/split_lines.h"
 #include "support/testbed.h"
 #include "support/tmux.h"
 
@@ -75,16 +75,9 @@ class Bed {
   testbed::FakePihole pihole;
 };
 
-inline std::vector<std::string> lines_of(const std::string& screen) {
-  std::vector<std::string> out;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // The screen's non-empty lines.
 inline std::vector<std::string> shown_lines(const std::string& screen) {
-  auto all = lines_of(screen);
+  auto all = testbed::split_lines(screen);
   all.erase(std::remove(all.begin(), all.end(), std::string()), all.end());
   return all;
 }
@@ -92,7 +85,7 @@ inline std::vector<std::string> shown_lines(const std::string& screen) {
 // `block` stands on the screen as consecutive lines.
 inline testing::AssertionResult shows_block(const std::string& screen,
                                             const std::vector<std::string>& block) {
-  const auto shown = lines_of(screen);
+  const auto shown = testbed::split_lines(screen);
   if (std::search(shown.begin(), shown.end(), block.begin(), block.end()) != shown.end()) {
     return testing::AssertionSuccess();
   }

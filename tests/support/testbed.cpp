@@ -22,6 +22,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "support/split_lines.h"
+
 namespace testbed {
 namespace {
 
@@ -534,16 +536,6 @@ void ScopedEnv::unset(const std::string& name) {
 
 // --- CapturedConsole ---
 
-std::vector<std::string> CapturedConsole::lines() const {
-  std::vector<std::string> result;
-  std::string text = out.str();
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    result.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return result;
-}
+std::vector<std::string> CapturedConsole::lines() const { return split_lines(out.str()); }
 
 }  // namespace testbed

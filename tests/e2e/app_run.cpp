@@ -106,8 +106,7 @@ TEST_F(AppRun, QuitFromTheMenu) {
   const auto session = start({});
   session->wait_for("Select Operation - Version 0.1.3");
   session->wait_for("Add VM DNS to Pi-hole");
-  for (int i = 0; i < 13; ++i) session->key("Down");  // Quit is the last of fourteen
-  session->key("Enter");
+  e2e::choose_operation(*session, "quit");
   EXPECT_EQ(session->wait_exit(), 0) << session->screen();
   EXPECT_TRUE(on_consecutive_lines(session->screen(),
                                    {"Selected operation: quit", "Disconnected from vCenter"}));

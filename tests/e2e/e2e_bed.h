@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/operation_table.h"
 #include "support/split_lines.h"
 #include "support/testbed.h"
 #include "support/tmux.h"
@@ -22,12 +23,6 @@ namespace e2e {
 
 inline const std::string vault_token = "e2e-vault-root-token";
 inline const std::string pihole_password = "e2e-pihole-pass";
-
-// The menu's entries in the order shown, by operation key.
-inline const std::vector<std::string> menu_keys = {
-    "create",        "restore",      "list",       "delete",     "delete_all",
-    "list_vms_ips",  "vm_start",     "vm_stop",    "vm_destroy", "vm_poweroff",
-    "host_shutdown", "host_restart", "pihole_add", "quit"};
 
 class Bed {
  public:
@@ -135,12 +130,15 @@ inline void wait_for_words(const tmux::Session& session, const std::string& text
              "\"" + text + "\" to show", session);
 }
 
-// Picks an operation in the menu: down to its entry, then Enter.
+// Picks an operation in the menu, whose entries are the operation table's in its order:
+// down to its entry, then Enter.
 inline void choose_operation(tmux::Session& session, const std::string& key) {
   session.wait_for("Select Operation - Version");
-  const auto at = std::find(menu_keys.begin(), menu_keys.end(), key);
-  if (at == menu_keys.end()) throw std::invalid_argument("no menu entry " + key);
-  for (auto i = at - menu_keys.begin(); i > 0; --i) session.key("Down");
+  const auto menu = app::operation_table();
+  const auto at = std::find_if(menu.begin(), menu.end(),
+                               [&](const app::Operation& entry) { return entry.key == key; });
+  if (at == menu.end()) throw std::invalid_argument("no menu entry " + key);
+  for (auto i = at - menu.begin(); i > 0; --i) session.key("Down");
   session.key("Enter");
 }
 

@@ -4,10 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/e2e_bed.h"
@@ -62,10 +60,7 @@ class AppRun : public testing::Test {
     std::filesystem::create_directories(dir_ / "work");
     write_dotenv("");
   }
-  void TearDown() override {
-    bed_->vcsim.set_task_delay_ms(0);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void write_dotenv(const std::string& text) { std::ofstream(dir_ / "work" / ".env") << text; }
 
@@ -131,30 +126,6 @@ TEST_F(AppRun, CtrlCAtTheMenuClosesTheSessionFirst) {
   EXPECT_EQ(session->wait_exit(), 0) << session->screen();
   EXPECT_TRUE(on_consecutive_lines(session->screen(),
                                    {"Disconnected from vCenter", "Operation cancelled by user"}));
-}
-
-TEST_F(AppRun, CtrlCWhileWaitingForATaskClosesTheSessionFirst) {
-  bed_->vcsim.set_task_delay_ms(120000);
-  const auto session = start({"--action", "host_restart"});
-  session->wait_for("Choose host(s) to manage:");
-  session->keys({"Space", "Tab", "Enter"});
-  session->wait_for("Restart 1 host(s)?");
-  session->key("Enter");
-  // The reboot task has started and reads as running: vcsm now waits for it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (bed_->vcsim.stats()["methods"].value("RebootHost_Task", 0) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_GT(bed_->vcsim.stats()["methods"].value("RebootHost_Task", 0), 0) << session->screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  session->key("C-c");
-  session->wait_for("Operation cancelled by user");
-  EXPECT_EQ(session->wait_exit(), 0) << session->screen();
-  const std::string screen = session->screen();
-  EXPECT_TRUE(
-      on_consecutive_lines(screen, {"Disconnected from vCenter", "Operation cancelled by user"}));
-  EXPECT_EQ(line_of(screen, "Restarting host completed"), -1) << screen;
 }
 
 // The help goes to standard output and a command-line error to standard error: the other

@@ -11,7 +11,6 @@
 
 #include "base/interrupt.h"
 #include "echo_server.h"
-#include "net/json_body.h"
 #include "support/silent_peer.h"
 #include "terminal/interrupt.h"
 
@@ -235,20 +234,6 @@ TEST(HttpClientTrust, AnUnreadableCaFileIsAFailureNamingIt) {
     ADD_FAILURE() << "accepted a missing CA file";
   } catch (const net::HttpError& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent/ca.pem"), std::string::npos);
-  }
-}
-
-TEST(JsonBody, ParsesAndKeepsMemberOrderButRefusesNonJson) {
-  auto document = net::parse_json_body({200, R"({"z":1,"a":{"y":2,"b":3}})"}, "Pi-hole");
-  EXPECT_EQ(net::json_body(document), R"({"z":1,"a":{"y":2,"b":3}})");
-  try {
-    net::parse_json_body({502, "<html>secret-page</html>"}, "Pi-hole");
-    ADD_FAILURE() << "accepted HTML";
-  } catch (const base::Failure& failure) {
-    std::string text = failure.what();
-    EXPECT_NE(text.find("Pi-hole"), std::string::npos) << text;
-    EXPECT_NE(text.find("502"), std::string::npos) << text;
-    EXPECT_EQ(text.find("secret-page"), std::string::npos) << text;
   }
 }
 

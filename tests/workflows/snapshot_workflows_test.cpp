@@ -1,11 +1,15 @@
 // The snapshot workflows' own questions: the name with its default, the description,
 // the options, and the listing of one VM's tree.
+#include "workflows/snapshot_workflows.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <regex>
 
 #include "support/manager_bed.h"
-#include "workflows/snapshot_workflows.h"
 
 namespace {
 
@@ -162,6 +166,37 @@ TEST(ListSnapshots, VmWithoutSnapshots) {
                                   line("<green>Selected VM: </green><yellow>{}</yellow>", {"p"}),
                                   line("<yellow>VM '{}' has no snapshots</yellow>", {"p"}),
                                   line("<yellow>No snapshots found for VM '{}'</yellow>", {"p"})}));
+}
+
+class LocalZone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  static void use(const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(LocalZone, DefaultSnapshotNameUsesLocalTimeZeroPadded) {
+  // 2026-01-02T03:04:05Z
+  const auto moment = std::chrono::system_clock::from_time_t(1767323045);
+  use("UTC0");
+  EXPECT_EQ(workflows::default_snapshot_name(moment), "Snapshot-20260102-030405");
+  use("IST-5:30");  // POSIX sign: 5:30 east of UTC
+  EXPECT_EQ(workflows::default_snapshot_name(moment), "Snapshot-20260102-083405");
+  use("XST11");  // 11 hours west: the previous day, past noon
+  EXPECT_EQ(workflows::default_snapshot_name(moment), "Snapshot-20260101-160405");
 }
 
 }  // namespace

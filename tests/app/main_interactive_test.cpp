@@ -14,6 +14,7 @@
 
 #include "app/top_level_handler.h"
 #include "support/scripted_dialogs.h"
+#include "support/split_lines.h"
 #include "support/testbed.h"
 #include "terminal/console.h"
 #include "vcenter/snapshot_manager.h"
@@ -32,13 +33,6 @@ const nlohmann::json inventory = {
        {"host", "esx-01.lab.local"}},
       {{"name", "db-01"}, {"power_state", "poweredOff"}, {"host", "esx-01.lab.local"}}}},
 };
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 int method_count(const nlohmann::json& stats, const std::string& method) {
   return stats["methods"].value(method, 0);
@@ -82,7 +76,7 @@ class MainInteractive : public testing::Test {
         [&] { app::main_interactive(args, dialogs_, console, {std::chrono::milliseconds(10)}); },
         console, trace);
     EXPECT_EQ(status, 0);
-    return {lines(out.str()), trace.str()};
+    return {testbed::split_lines(out.str()), trace.str()};
   }
 
   static vcenter::Args action(std::string key, bool once = false, bool print_command = false) {

@@ -2,17 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/testbed.h"
-#include "support/tmux.h"
+#include "e2e/e2e_bed.h"
+#include "support/split_lines.h"
 
 namespace {
 
@@ -25,13 +22,9 @@ const nlohmann::json inventory = {
 
 // Index of the first screen line holding `text`, or -1.
 int line_of(const std::string& screen, const std::string& text) {
-  int index = 0;
-  std::size_t start = 0;
-  while (start <= screen.size()) {
-    const std::size_t end = std::min(screen.find('\n', start), screen.size());
-    if (screen.substr(start, end - start).find(text) != std::string::npos) return index;
-    start = end + 1;
-    ++index;
+  const std::vector<std::string> lines = testbed::split_lines(screen);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
   }
   return -1;
 }
@@ -55,16 +48,8 @@ int line_of(const std::string& screen, const std::string& text) {
 
 class AppRun : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    vcsim_ = std::make_unique<testbed::Vcsim>(inventory);
-    vault_ = std::make_unique<testbed::FakeVault>("test-root-token");
-    vault_->put_secret("vmware/vcenter",
-                       {{"username", vcsim_->username()}, {"password", vcsim_->password()}});
-  }
-  static void TearDownTestSuite() {
-    vcsim_.reset();
-    vault_.reset();
-  }
+  static void SetUpTestSuite() { bed_ = std::make_unique<e2e::Bed>(inventory); }
+  static void TearDownTestSuite() { bed_.reset(); }
 
   void SetUp() override {
     // A directory of its own with an empty .env, so that no .env above the test's
@@ -75,52 +60,37 @@ class AppRun : public testing::Test {
     std::filesystem::create_directories(dir_ / "work");
     write_dotenv("");
   }
-  void TearDown() override {
-    vcsim_->set_task_delay_ms(0);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void write_dotenv(const std::string& text) { std::ofstream(dir_ / "work" / ".env") << text; }
 
-  // Every address points at the test bed.
-  std::map<std::string, std::string> bed_env(bool with_token = true) const {
-    std::map<std::string, std::string> env = {
-        {"VAULT_ADDR", vault_->url()},
-        {"VCENTER_HOST", vcsim_->host()},
-        {"PIHOLE_IP", "127.0.0.1:9"},
-        {"SSL_CERT_FILE", testbed::certs().ca_file},
-        {"VAULT_CACERT", testbed::certs().ca_file},
-    };
-    if (with_token) env["VAULT_TOKEN"] = "test-root-token";
-    return env;
+  // The bed's terminal, working in the directory of this test's .env.
+  tmux::Options options(const std::vector<std::string>& args, bool with_token = true) const {
+    tmux::Options settings = bed_->options(args);
+    if (!with_token) settings.env.erase("VAULT_TOKEN");
+    settings.cwd = (dir_ / "work").string();
+    return settings;
+  }
+  std::unique_ptr<tmux::Session> start(const std::vector<std::string>& args,
+                                       bool with_token = true) const {
+    return std::make_unique<tmux::Session>(options(args, with_token));
   }
 
-  std::unique_ptr<tmux::Session> start(std::vector<std::string> args,
-                                       std::map<std::string, std::string> env) const {
-    tmux::Options options;
-    options.argv = {VCSM_BINARY};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.env = std::move(env);
-    options.cwd = (dir_ / "work").string();
-    return std::make_unique<tmux::Session>(options);
-  }
-
-  static inline std::unique_ptr<testbed::Vcsim> vcsim_;
-  static inline std::unique_ptr<testbed::FakeVault> vault_;
+  static inline std::unique_ptr<e2e::Bed> bed_;
   std::filesystem::path dir_;
 };
 
 TEST_F(AppRun, ActionQuitWithSettingsFromDotenv) {
   // The token and Vault's address come from .env only; VCENTER_HOST from both, where the
   // environment's value (the simulator) beats the file's (a closed port).
-  std::map<std::string, std::string> env = bed_env(/*with_token=*/false);
-  env.erase("VAULT_ADDR");
-  write_dotenv("# test bed\nexport VAULT_ADDR=\"" + vault_->url() +
-               "\"\nVAULT_TOKEN='test-root-token'\nVCENTER_HOST=127.0.0.1:9\n");
-  const auto session = start({"--action", "quit"}, env);
+  tmux::Options settings = options({"--action", "quit"}, /*with_token=*/false);
+  settings.env.erase("VAULT_ADDR");
+  write_dotenv("# test bed\nexport VAULT_ADDR=\"" + bed_->vault.url() + "\"\nVAULT_TOKEN='" +
+               e2e::vault_token + "'\nVCENTER_HOST=127.0.0.1:9\n");
+  const auto session = std::make_unique<tmux::Session>(settings);
   EXPECT_EQ(session->wait_exit(), 0) << session->screen();
   const std::string screen = session->screen();
-  const int connected = line_of(screen, "Connected to vCenter: " + vcsim_->host());
+  const int connected = line_of(screen, "Connected to vCenter: " + bed_->vcsim.host());
   ASSERT_GE(connected, 0) << screen;
   EXPECT_EQ(line_of(screen, "=== vCenter Snapshot Manager ==="), connected + 1) << screen;
   EXPECT_EQ(line_of(screen, "Disconnected from vCenter"), connected + 3) << screen;
@@ -128,18 +98,17 @@ TEST_F(AppRun, ActionQuitWithSettingsFromDotenv) {
 }
 
 TEST_F(AppRun, QuitFromTheMenu) {
-  const auto session = start({}, bed_env());
+  const auto session = start({});
   session->wait_for("Select Operation - Version 0.1.3");
   session->wait_for("Add VM DNS to Pi-hole");
-  for (int i = 0; i < 13; ++i) session->key("Down");  // Quit is the last of fourteen
-  session->key("Enter");
+  e2e::choose_operation(*session, "quit");
   EXPECT_EQ(session->wait_exit(), 0) << session->screen();
   EXPECT_TRUE(on_consecutive_lines(session->screen(),
                                    {"Selected operation: quit", "Disconnected from vCenter"}));
 }
 
 TEST_F(AppRun, CtrlCAtTheTokenPromptCancelsTheRun) {
-  const auto session = start({}, bed_env(/*with_token=*/false));
+  const auto session = start({}, /*with_token=*/false);
   session->wait_for("Valult root token :");  // trailing blanks are cut from the screen
   session->key("C-c");
   session->wait_for("Operation cancelled by user");
@@ -150,37 +119,13 @@ TEST_F(AppRun, CtrlCAtTheTokenPromptCancelsTheRun) {
 }
 
 TEST_F(AppRun, CtrlCAtTheMenuClosesTheSessionFirst) {
-  const auto session = start({}, bed_env());
+  const auto session = start({});
   session->wait_for("Choose an operation to perform:");
   session->key("C-c");
   session->wait_for("Operation cancelled by user");
   EXPECT_EQ(session->wait_exit(), 0) << session->screen();
   EXPECT_TRUE(on_consecutive_lines(session->screen(),
                                    {"Disconnected from vCenter", "Operation cancelled by user"}));
-}
-
-TEST_F(AppRun, CtrlCWhileWaitingForATaskClosesTheSessionFirst) {
-  vcsim_->set_task_delay_ms(120000);
-  const auto session = start({"--action", "host_restart"}, bed_env());
-  session->wait_for("Choose host(s) to manage:");
-  session->keys({"Space", "Tab", "Enter"});
-  session->wait_for("Restart 1 host(s)?");
-  session->key("Enter");
-  // The reboot task has started and reads as running: vcsm now waits for it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (vcsim_->stats()["methods"].value("RebootHost_Task", 0) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_GT(vcsim_->stats()["methods"].value("RebootHost_Task", 0), 0) << session->screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  session->key("C-c");
-  session->wait_for("Operation cancelled by user");
-  EXPECT_EQ(session->wait_exit(), 0) << session->screen();
-  const std::string screen = session->screen();
-  EXPECT_TRUE(
-      on_consecutive_lines(screen, {"Disconnected from vCenter", "Operation cancelled by user"}));
-  EXPECT_EQ(line_of(screen, "Restarting host completed"), -1) << screen;
 }
 
 // The help goes to standard output and a command-line error to standard error: the other
@@ -198,19 +143,17 @@ TEST_F(AppRun, HelpAndCommandLineErrors) {
       {"list >/dev/null", 2, "error: unrecognized arguments: list"},
       {"--action >/dev/null", 2, "error: argument -a/--action: expected one argument"},
   };
-  const auto before = vault_->requests().size();
+  const auto before = bed_->vault.requests().size();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shell);
-    tmux::Options options;
-    options.argv = {"/bin/sh", "-c", std::string("exec '") + VCSM_BINARY + "' " + c.shell};
-    options.env = bed_env();
-    options.cwd = (dir_ / "work").string();
-    tmux::Session session(options);
+    tmux::Options settings = options({});
+    settings.argv = {"/bin/sh", "-c", std::string("exec '") + VCSM_BINARY + "' " + c.shell};
+    tmux::Session session(settings);
     EXPECT_EQ(session.wait_exit(), c.status) << session.screen();
     EXPECT_NE(session.screen().find(c.shown), std::string::npos) << session.screen();
     EXPECT_EQ(session.screen().find("Connected to Vault"), std::string::npos);
   }
-  EXPECT_EQ(vault_->requests().size(), before);
+  EXPECT_EQ(bed_->vault.requests().size(), before);
 }
 
 }  // namespace

@@ -9,12 +9,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/operation_table.h"
+#include "support/split_lines.h"
 #include "support/testbed.h"
 #include "support/tmux.h"
 
@@ -22,12 +23,6 @@ namespace e2e {
 
 inline const std::string vault_token = "e2e-vault-root-token";
 inline const std::string pihole_password = "e2e-pihole-pass";
-
-// The menu's entries in the order shown, by operation key.
-inline const std::vector<std::string> menu_keys = {
-    "create",        "restore",      "list",       "delete",     "delete_all",
-    "list_vms_ips",  "vm_start",     "vm_stop",    "vm_destroy", "vm_poweroff",
-    "host_shutdown", "host_restart", "pihole_add", "quit"};
 
 class Bed {
  public:
@@ -75,16 +70,9 @@ class Bed {
   testbed::FakePihole pihole;
 };
 
-inline std::vector<std::string> lines_of(const std::string& screen) {
-  std::vector<std::string> out;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // The screen's non-empty lines.
 inline std::vector<std::string> shown_lines(const std::string& screen) {
-  auto all = lines_of(screen);
+  auto all = testbed::split_lines(screen);
   all.erase(std::remove(all.begin(), all.end(), std::string()), all.end());
   return all;
 }
@@ -92,7 +80,7 @@ inline std::vector<std::string> shown_lines(const std::string& screen) {
 // `block` stands on the screen as consecutive lines.
 inline testing::AssertionResult shows_block(const std::string& screen,
                                             const std::vector<std::string>& block) {
-  const auto shown = lines_of(screen);
+  const auto shown = testbed::split_lines(screen);
   if (std::search(shown.begin(), shown.end(), block.begin(), block.end()) != shown.end()) {
     return testing::AssertionSuccess();
   }
@@ -142,12 +130,15 @@ inline void wait_for_words(const tmux::Session& session, const std::string& text
              "\"" + text + "\" to show", session);
 }
 
-// Picks an operation in the menu: down to its entry, then Enter.
+// Picks an operation in the menu, whose entries are the operation table's in its order:
+// down to its entry, then Enter.
 inline void choose_operation(tmux::Session& session, const std::string& key) {
   session.wait_for("Select Operation - Version");
-  const auto at = std::find(menu_keys.begin(), menu_keys.end(), key);
-  if (at == menu_keys.end()) throw std::invalid_argument("no menu entry " + key);
-  for (auto i = at - menu_keys.begin(); i > 0; --i) session.key("Down");
+  const auto menu = app::operation_table();
+  const auto at = std::find_if(menu.begin(), menu.end(),
+                               [&](const app::Operation& entry) { return entry.key == key; });
+  if (at == menu.end()) throw std::invalid_argument("no menu entry " + key);
+  for (auto i = at - menu.begin(); i > 0; --i) session.key("Down");
   session.key("Enter");
 }
 

@@ -1,7 +1,10 @@
-// Ctrl-C while vcsm waits for a vCenter task: the session is closed, the run ends quietly.
+// Ctrl-C while vcsm waits for a vCenter task, of a VM or of a host: the session is closed,
+// the run ends quietly, and no object after the one in hand is touched.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_bed.h"
@@ -17,41 +20,84 @@ const nlohmann::json inventory = nlohmann::json::parse(R"json({
   ]
 })json");
 
-int method_count(const e2e::Bed& bed, const std::string& method) {
-  return bed.vcsim.stats()["methods"].value(method, 0);
-}
+struct TaskKind {
+  const char* name;
+  const char* action;
+  const char* picker;
+  std::vector<std::string> entries;  // ticked, all of them
+  const char* question;
+  const char* started;  // shown once the task is under way; null: nothing
+  const char* method;   // the task's
+  std::vector<std::string> last_lines;
+  const char* completed;  // never shown
+};
 
-TEST(Operations, CtrlCDuringATaskWaitDisconnectsAndEndsTheRun) {
+void PrintTo(const TaskKind& kind, std::ostream* os) { *os << kind.name; }
+
+const std::vector<TaskKind> kinds = {
+    {"VmTask",
+     "vm_poweroff",
+     "Choose VM(s) to manage:",
+     {"app-01", "app-02"},
+     "Power off 2 VM(s)?",
+     "Powering off VM: app-01",
+     "PowerOffVM_Task",
+     {"Powering off 2 VM(s)...", "Powering off VM: app-01", "Disconnected from vCenter",
+      "Operation cancelled by user"},
+     "Powering off VM completed"},
+    {"HostTask",
+     "host_restart",
+     "Choose host(s) to manage:",
+     {"esx-01.lab.local"},
+     "Restart 1 host(s)?",
+     nullptr,
+     "RebootHost_Task",
+     {"Disconnected from vCenter", "Operation cancelled by user"},
+     "Restarting host completed"},
+};
+
+class CtrlCDuringATaskWait : public testing::TestWithParam<TaskKind> {};
+
+TEST_P(CtrlCDuringATaskWait, DisconnectsAndEndsTheRun) {
+  const TaskKind& kind = GetParam();
   e2e::Bed bed(inventory);
   // Far longer than the test waits for the run to end: only the interrupt can end it.
   bed.vcsim.set_task_delay_ms(60000);
-  auto session = bed.run({"--action", "vm_poweroff"});
+  auto session = bed.run({"--action", kind.action});
   tmux::Session& s = *session;
 
-  s.wait_for("Choose VM(s) to manage:");
-  e2e::tick_and_confirm(s, {"app-01", "app-02"}, {"app-01", "app-02"});
-  e2e::wait_for_words(s, "Power off 2 VM(s)?");
+  s.wait_for(kind.picker);
+  e2e::tick_and_confirm(s, kind.entries, kind.entries);
+  e2e::wait_for_words(s, kind.question);
   s.key("Enter");
-  s.wait_for("Powering off VM: app-01");
-  e2e::poll_until([&] { return method_count(bed, "PowerOffVM_Task") == 1; },
-                  "the power-off task to start", s);
+  if (kind.started) s.wait_for(kind.started);
+  // The first task has started and reads as running: vcsm now waits for it.
+  e2e::poll_until([&] { return bed.vcsim.calls(kind.method) == 1; }, "the task to start", s);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   s.key("C-c");
 
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(60)), 0);
-  auto shown = e2e::shown_lines(s.screen());
+  const std::string screen = s.screen();
+  auto shown = e2e::shown_lines(screen);
   // The terminal itself echoes the key as "^C" where the cursor stood.
   for (auto& line : shown) {
     if (line.starts_with("^C")) line.erase(0, 2);
   }
-  ASSERT_GE(shown.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end()),
-            (std::vector<std::string>{"Powering off 2 VM(s)...", "Powering off VM: app-01",
-                                      "Disconnected from vCenter", "Operation cancelled by user"}))
-      << s.screen();
-  // The second VM was never touched, and the session was logged out.
-  EXPECT_EQ(method_count(bed, "PowerOffVM_Task"), 1);
-  EXPECT_GE(method_count(bed, "Logout"), 1);
-  EXPECT_TRUE(bed.shows_no_secret(s.screen()));
+  ASSERT_GE(shown.size(), kind.last_lines.size());
+  EXPECT_EQ(std::vector<std::string>(
+                shown.end() - static_cast<std::ptrdiff_t>(kind.last_lines.size()), shown.end()),
+            kind.last_lines)
+      << screen;
+  EXPECT_EQ(screen.find(kind.completed), std::string::npos) << screen;
+  // No later object was touched, and the session was logged out.
+  EXPECT_EQ(bed.vcsim.calls(kind.method), 1);
+  EXPECT_GE(bed.vcsim.calls("Logout"), 1);
+  EXPECT_TRUE(bed.shows_no_secret(screen));
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, CtrlCDuringATaskWait, testing::ValuesIn(kinds),
+                         [](const testing::TestParamInfo<TaskKind>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

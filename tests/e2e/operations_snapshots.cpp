@@ -86,7 +86,7 @@ TEST(Operations, SnapshotsCreatedListedRestoredAndDeletedOnTwoVms) {
   s.key("Enter");
 
   // Restore both to the new snapshot, the one they have in common.
-  const int reverts_before = bed.vcsim.stats()["methods"].value("RevertToSnapshot_Task", 0);
+  const int reverts_before = bed.vcsim.calls("RevertToSnapshot_Task");
   e2e::choose_operation(s, "restore");
   s.wait_for("Choose VM(s) to manage:");
   e2e::tick_and_confirm(s, vm_entries, {"app-01", "app-02"});
@@ -95,7 +95,7 @@ TEST(Operations, SnapshotsCreatedListedRestoredAndDeletedOnTwoVms) {
   e2e::wait_for_words(s, "Restore 2 VM(s) to snapshot 'before-patch'?");
   s.key("Enter");
   s.wait_for("Select Operation - Version");
-  EXPECT_EQ(bed.vcsim.stats()["methods"].value("RevertToSnapshot_Task", 0), reverts_before + 2);
+  EXPECT_EQ(bed.vcsim.calls("RevertToSnapshot_Task"), reverts_before + 2);
 
   // Delete it, children kept.
   e2e::choose_operation(s, "delete");

@@ -46,7 +46,7 @@ class Signals : public testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() { bed_ = std::make_unique<e2e::Bed>(inventory); }
   static void TearDownTestSuite() { bed_.reset(); }
-  static int logouts() { return bed_->vcsim.stats()["methods"].value("Logout", 0); }
+  static int logouts() { return bed_->vcsim.calls("Logout"); }
   static inline std::unique_ptr<e2e::Bed> bed_;
 };
 

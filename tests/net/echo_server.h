@@ -1,34 +1,18 @@
 #pragma once
-// The echo server of echo_server.py as a child process, with its own throw-away CA and a
-// certificate that names only "localhost": reached as 127.0.0.1 it has the wrong name.
+// The echo server of echo_server.py, a child process of the test bed harness whose
+// certificate names only "localhost": reached as 127.0.0.1 it has the wrong name.
 #include <string>
-#include <sys/types.h>
+
+#include "support/testbed.h"
 
 namespace nettest {
 
-struct TestCerts {
-  std::string dir;
-  std::string ca_file;
-  std::string cert_file;
-  std::string key_file;
-};
-// Made once per test program in a temporary directory.
-const TestCerts& test_certs();
-
-class EchoServer {
+class EchoServer : public testbed::Server {
  public:
   EchoServer();
-  ~EchoServer();
-  EchoServer(const EchoServer&) = delete;
-  EchoServer& operator=(const EchoServer&) = delete;
-  int port() const { return port_; }
+  int port() const;
   // "https://localhost:PORT" + path, the name its certificate carries.
-  std::string url(const std::string& path) const;
-
- private:
-  pid_t pid_ = -1;
-  int stdin_fd_ = -1;
-  int port_ = 0;
+  std::string url(const std::string& path) const { return base_url_ + path; }
 };
 
 }  // namespace nettest

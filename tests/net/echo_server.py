@@ -1,7 +1,7 @@
 """A small HTTPS server on 127.0.0.1 for the HTTP client's tests.
 
 usage: echo_server.py CERT KEY
-Prints "READY <port>" once it listens; ends when standard input closes.
+Prints "READY localhost:<port>" once it listens; ends when standard input closes.
   /echo          answers {"method", "path", "headers": {lower-case name: value}, "body"}
   /set-cookie    sets the cookie session=abc123 and answers {}
   /hang          never answers
@@ -105,7 +105,7 @@ def main():
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("READY", server.server_address[1], flush=True)
+    print(f"READY localhost:{server.server_address[1]}", flush=True)
     sys.stdin.read()
 
 

@@ -11,17 +11,15 @@
 
 #include "base/interrupt.h"
 #include "echo_server.h"
-#include "net/json_body.h"
 #include "support/silent_peer.h"
 #include "terminal/interrupt.h"
 
 namespace {
 
 using nettest::EchoServer;
-using nettest::test_certs;
 using testbed::SilentPeer;
 
-net::TrustOptions test_trust() { return {{test_certs().ca_file}, {}}; }
+net::TrustOptions test_trust() { return {{testbed::certs().ca_file}, {}}; }
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
@@ -236,27 +234,6 @@ TEST(HttpClientTrust, AnUnreadableCaFileIsAFailureNamingIt) {
     ADD_FAILURE() << "accepted a missing CA file";
   } catch (const net::HttpError& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent/ca.pem"), std::string::npos);
-  }
-}
-
-TEST(JsonBody, ParsesKeepingMemberOrderAndTellsSuccessByA2xxStatus) {
-  auto answer = net::parse_json_body({200, R"({"z":1,"a":{"y":2,"b":3}})"});
-  EXPECT_EQ(net::json_body(answer.body), R"({"z":1,"a":{"y":2,"b":3}})");
-  struct Case {
-    long status;
-    const char* body;
-    bool accepted;
-    bool json;
-  };
-  for (const Case& c :
-       {Case{200, "{}", true, true}, Case{204, "", true, false}, Case{299, "[1]", true, true},
-        Case{199, "{}", false, true}, Case{300, "{}", false, true},
-        Case{404, R"({"errors":[]})", false, true},
-        Case{502, "<html>secret-page</html>", false, false}, Case{200, R"({"a":1)", true, false}}) {
-    net::JsonAnswer parsed = net::parse_json_body({c.status, c.body});
-    EXPECT_EQ(parsed.accepted(), c.accepted) << c.status << " " << c.body;
-    EXPECT_EQ(parsed.is_json(), c.json) << c.status << " " << c.body;
-    EXPECT_EQ(parsed.status_text(), "HTTP status " + std::to_string(c.status));
   }
 }
 

@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "pihole/pihole_error.h"
-#include "support/scripted_dialogs.h"
-#include "support/testbed.h"
+#include "support/manager_bed.h"
 #include "vault/secrets.h"
 
 namespace {
@@ -32,37 +31,21 @@ Json running_and_stopped_vms() {
   });
 }
 
-// A simulator with `vms`, the fake Vault holding the Pi-hole password, the fake Pi-hole,
-// and a manager connected to the simulator.
-struct Bed {
+// A manager on a simulator with `vms`, the fake Vault holding the Pi-hole password and the
+// fake Pi-hole.
+struct Bed : testbed::ManagerBed {
   explicit Bed(const Json& vms, const Json& pihole_secret = {{"password", kPiholePassword}})
-      : vcsim(Json{{"username", "admin"},
-                   {"password", "sim-pass"},
-                   {"hosts", Json::array({{{"name", "esx-1"}}})},
-                   {"vms", vms}}),
-        env{{"SSL_CERT_FILE", testbed::certs().ca_file},
-            {"VAULT_CACERT", testbed::certs().ca_file},
-            {"PIHOLE_IP", pihole.host()}} {
+      : ManagerBed(testbed::inventory(vms), {.colour = false}),
+        env{{"VAULT_CACERT", testbed::certs().ca_file}, {"PIHOLE_IP", pihole.host()}} {
     if (!pihole_secret.is_null()) vault.put_secret("pihole", pihole_secret);
-    manager = std::make_unique<vcenter::VCenterSnapshotManager>(
-        vcsim.host(), vcsim.username(), vcsim.password(), &args, 443,
-        vcenter::ManagerSettings{std::chrono::milliseconds(10), &out.console});
-    if (!manager->connect()) ADD_FAILURE() << "connect failed: " << out.text();
-    out.out.str("");
   }
-  ~Bed() { manager->disconnect(); }
 
   void run() { pihole::add_dns_to_pihole_interactive(*manager, vault_client, dialogs); }
 
-  testbed::Vcsim vcsim;
   testbed::FakeVault vault{kToken};
   testbed::FakePihole pihole{kPiholePassword};
   testbed::ScopedEnv env;
   vault::VaultClient vault_client{vault.url(), kToken};
-  testbed::CapturedConsole out;
-  vcenter::Args args;
-  std::unique_ptr<vcenter::VCenterSnapshotManager> manager;
-  ScriptedDialogs dialogs;
 };
 
 const Strings kListing{"=== Add VM DNS to Pi-hole ===", "Found 2 running VM(s) with IP addresses:",

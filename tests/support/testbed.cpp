@@ -22,6 +22,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "support/split_lines.h"
+
 namespace testbed {
 namespace {
 
@@ -132,10 +134,13 @@ CertDir make_cert_dir() {
   made.certs.ca_file = ca_dir + "/ca.pem";
   made.certs.cert_file = ca_dir + "/server.pem";
   made.certs.key_file = ca_dir + "/server-key.pem";
+  made.certs.localhost_cert_file = ca_dir + "/localhost.pem";
+  made.certs.localhost_key_file = ca_dir + "/localhost-key.pem";
   if (ca_dir == dir) {
     run_make_certs(dir);
   } else {
-    for (const std::string& file : {made.certs.ca_file, made.certs.cert_file, made.certs.key_file})
+    for (const std::string& file : {made.certs.ca_file, made.certs.cert_file, made.certs.key_file,
+                                    made.certs.localhost_cert_file, made.certs.localhost_key_file})
       if (!std::filesystem::exists(file))
         throw std::runtime_error("the test CA's fixture left no " + file);
   }
@@ -439,6 +444,7 @@ int Vcsim::terminate_other_sessions() const {
 void Vcsim::set_task_delay_ms(int ms) { control("POST", "/_testbed/task-delay", {{"ms", ms}}); }
 nlohmann::json Vcsim::inventory() const { return control("GET", "/_testbed/inventory"); }
 nlohmann::json Vcsim::stats() const { return control("GET", "/_testbed/stats"); }
+int Vcsim::calls(const std::string& method) const { return stats().at("methods").value(method, 0); }
 
 // --- FakeVault ---
 
@@ -530,16 +536,6 @@ void ScopedEnv::unset(const std::string& name) {
 
 // --- CapturedConsole ---
 
-std::vector<std::string> CapturedConsole::lines() const {
-  std::vector<std::string> result;
-  std::string text = out.str();
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    result.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return result;
-}
+std::vector<std::string> CapturedConsole::lines() const { return split_lines(out.str()); }
 
 }  // namespace testbed

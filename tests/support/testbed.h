@@ -16,13 +16,15 @@
 
 namespace testbed {
 
-// The test CA and a server certificate for 127.0.0.1, ::1 and localhost: under ctest the
-// run's one CA, otherwise made once per test process in `dir`.
+// The test CA (tests/testbed/make-certs) and its server certificates: under ctest the run's
+// one CA, otherwise made once per test process in `dir`.
 struct Certs {
-  std::string dir;        // a temporary directory of this process (removed at exit)
-  std::string ca_file;    // PEM of the CA: SSL_CERT_FILE / VAULT_CACERT for clients
-  std::string cert_file;  // server certificate
-  std::string key_file;   // server key
+  std::string dir;                  // a temporary directory of this process (removed at exit)
+  std::string ca_file;              // PEM of the CA: SSL_CERT_FILE / VAULT_CACERT for clients
+  std::string cert_file;            // server certificate for 127.0.0.1, ::1 and localhost
+  std::string key_file;             // its key
+  std::string localhost_cert_file;  // server certificate for the name localhost only
+  std::string localhost_key_file;   // its key
 };
 const Certs& certs();
 
@@ -97,6 +99,7 @@ class Vcsim : public Server {
   nlohmann::json inventory() const;
   // SOAP requests served so far, by method name.
   nlohmann::json stats() const;
+  int calls(const std::string& method) const;  // of one method
 
  private:
   nlohmann::json inventory_;

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/split_lines.h"
+
 extern char** environ;
 
 namespace tmux {
@@ -99,14 +101,9 @@ std::string unique_socket() {
 
 std::string trim_screen(const std::string& raw) {
   std::string out;
-  std::size_t start = 0;
-  while (start < raw.size()) {
-    std::size_t end = raw.find('\n', start);
-    if (end == std::string::npos) end = raw.size();
-    std::string line = raw.substr(start, end - start);
+  for (std::string line : testbed::split_lines(raw)) {
     line.erase(line.find_last_not_of(' ') + 1);
     out += line + '\n';
-    start = end + 1;
   }
   return out;
 }

@@ -1,9 +1,20 @@
-// What VaultClient makes of Vault's answers, over a scripted Vault.
+// What VaultClient makes of Vault's answers, over a scripted Vault; a Vault reached over
+// plain http:// (a dev server, or TLS ended by a local proxy), which is only allowed on this
+// machine; and a Vault that never answers.
 #include "vault/vault_client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
 
 #include "support/fake_transport.h"
+#include "support/silent_peer.h"
+#include "support/testbed.h"
 
 namespace {
 
@@ -98,6 +109,110 @@ TEST_F(ScriptedVault, ATransferFailureComesThroughAsItIs) {
     throw net::HttpError("Vault at 127.0.0.1:8200: Connection refused");
   });
   EXPECT_THROW(client.read_secret_version("secret", "pihole"), net::HttpError);
+}
+
+// Answers one HTTP request on 127.0.0.1 with 200 and `body`, and keeps the request head.
+class OneShotServer {
+ public:
+  explicit OneShotServer(std::string body) : body_(std::move(body)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "cannot listen on 127.0.0.1";
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~OneShotServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const std::string& head() const { return head_; }  // read after the request returned
+
+ private:
+  void serve() {
+    int conn = ::accept(listener_, nullptr, nullptr);
+    if (conn < 0) return;
+    char buffer[4096];
+    while (head_.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::read(conn, buffer, sizeof buffer);
+      if (n <= 0) break;
+      head_.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                         std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+    (void)!::write(conn, answer.data(), answer.size());
+    ::close(conn);
+  }
+
+  std::string body_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::string head_;
+  std::thread thread_;
+};
+
+TEST(VaultOverPlainHttp, TokenCheckWorksAndTakesNoProxy) {
+  OneShotServer server(R"({"data":{"id":"x"}})");
+  // A proxy would read the token in clear; this one would only refuse the connection.
+  testbed::SilentPeer proxy;
+  const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
+  testbed::ScopedEnv env{{"http_proxy", proxy_url},
+                         {"HTTP_PROXY", proxy_url},
+                         {"all_proxy", proxy_url},
+                         {"no_proxy", std::nullopt},
+                         {"NO_PROXY", std::nullopt}};
+  vault::VaultClient client(server.url() + "/", "plain-token");
+  EXPECT_TRUE(client.is_authenticated());
+  EXPECT_EQ(server.head().rfind("GET /v1/auth/token/lookup-self HTTP/1.1\r\n", 0), 0u)
+      << server.head();
+}
+
+TEST(VaultOverPlainHttp, OnlyToThisMachineAndRefusedBeforeTheTokenIsSent) {
+  for (const char* address : {"http://127.0.0.1:8200", "http://127.9.8.7:8200/",
+                              "http://[::1]:8200", "http://localhost:8200", "HTTP://LocalHost"}) {
+    EXPECT_NO_THROW(vault::VaultClient(address, "t")) << address;
+  }
+  // The constructor refuses, so no request can carry the token.
+  for (const char* address :
+       {"http://vault.example.lan:8200", "http://10.0.0.5:8200", "http://128.0.0.1",
+        "http://[::2]:8200", "http://[::ffff:10.0.0.5]", "http://localhost.example.lan",
+        "http://127.0.0.1@vault.example.lan", "http://127.0.0.1.example.lan"}) {
+    try {
+      vault::VaultClient client(address, "plain-token");
+      ADD_FAILURE() << "accepted " << address;
+    } catch (const vault::VaultError& error) {
+      std::string text = error.what();
+      EXPECT_NE(text.find(address), std::string::npos) << text;
+      EXPECT_NE(text.find("https://"), std::string::npos) << text;
+      EXPECT_EQ(text.find("plain-token"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST(VaultPeer, ASilentVaultFailsNamingVaultAndItsAddress) {
+  testbed::SilentPeer silent;
+  const std::string address = "127.0.0.1:" + std::to_string(silent.port());
+  for (const std::string scheme : {"https://", "http://"}) {  // no handshake; no answer
+    SCOPED_TRACE(scheme);
+    vault::VaultClient client(scheme + address, "t", std::nullopt, {},
+                              {.name = "Vault", .connect_seconds = 1, .stall_seconds = 1});
+    try {
+      client.is_authenticated();
+      ADD_FAILURE() << "Vault answered";
+    } catch (const net::HttpError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("Vault at " + address + ": ", 0), 0u)
+          << error.what();
+    }
+  }
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <iostream>
 #include <optional>
 
-#include "session_fixture.h"
+#include "support/manager_bed.h"
 #include "vsphere/property_reader.h"
 
 namespace {
 
-using sessiontest::calls;
-using sessiontest::Connected;
+using testbed::kUnconnected;
+using testbed::ManagerBed;
 using vcenter::VmInfo;
 
 // Two VMs named "dup" in different folders (the first one powered on), names that differ
@@ -41,25 +41,25 @@ class InventoryTest : public ::testing::Test {
     vcsim_ = nullptr;
   }
   void SetUp() override {
-    c_ = std::make_unique<Connected>(*vcsim_);
+    c_ = std::make_unique<ManagerBed>(*vcsim_, kUnconnected);
     ASSERT_TRUE(c_->manager->connect());
     c_->take();
   }
   vcenter::VCenterSnapshotManager& manager() { return *c_->manager; }
 
   static testbed::Vcsim* vcsim_;
-  std::unique_ptr<Connected> c_;
+  std::unique_ptr<ManagerBed> c_;
 };
 testbed::Vcsim* InventoryTest::vcsim_ = nullptr;
 
 TEST_F(InventoryTest, NamesSortByCodePointWithDuplicatesKept) {
-  int views = calls(*vcsim_, "CreateContainerView");
-  int destroyed = calls(*vcsim_, "DestroyView");
+  int views = vcsim_->calls("CreateContainerView");
+  int destroyed = vcsim_->calls("DestroyView");
   EXPECT_EQ(manager().get_all_vms(),
             (std::vector<std::string>{"Zeta", "alpha", "dup", "dup", "web-01", "web-02", "Ärger"}));
   EXPECT_EQ(manager().get_all_hosts(), (std::vector<std::string>{"ESX-a", "esx-a", "esx-b"}));
-  EXPECT_EQ(calls(*vcsim_, "CreateContainerView"), views + 2);
-  EXPECT_EQ(calls(*vcsim_, "DestroyView"), destroyed + 2);
+  EXPECT_EQ(vcsim_->calls("CreateContainerView"), views + 2);
+  EXPECT_EQ(vcsim_->calls("DestroyView"), destroyed + 2);
   EXPECT_EQ(c_->take(), "");
 }
 
@@ -103,7 +103,7 @@ TEST_F(InventoryTest, ListsEveryVmWithItsAddressesInInventoryOrder) {
       {"Zeta", "poweredOff", {}, "Unknown", "Unknown"},
       {"alpha", "poweredOff", {}, "Unknown", "Unknown"},
   };
-  int reads = calls(*vcsim_, "RetrievePropertiesEx");
+  int reads = vcsim_->calls("RetrievePropertiesEx");
   std::vector<VmInfo> vms = manager().list_vms_with_ips();
   ASSERT_EQ(vms.size(), expected.size());
   for (std::size_t i = 0; i < vms.size(); ++i) {
@@ -114,7 +114,7 @@ TEST_F(InventoryTest, ListsEveryVmWithItsAddressesInInventoryOrder) {
     EXPECT_EQ(vms[i].tools_status, expected[i].tools_status);
     EXPECT_EQ(vms[i].guest_os, expected[i].guest_os);
   }
-  EXPECT_EQ(calls(*vcsim_, "RetrievePropertiesEx"), reads + 1);
+  EXPECT_EQ(vcsim_->calls("RetrievePropertiesEx"), reads + 1);
   EXPECT_EQ(c_->take(), "");
 }
 
@@ -136,7 +136,7 @@ TEST_F(InventoryTest, AFailedListingPrintsItsLineAndTraceAndReturnsNothing) {
 TEST(InventoryEmpty, NoVmsGiveEmptyListsAndNoOutput) {
   testbed::Vcsim vcsim(nlohmann::json::parse(
       R"({"username": "u", "password": "p", "hosts": [{"name": "esx-01"}], "vms": []})"));
-  Connected c(vcsim);
+  ManagerBed c(vcsim, kUnconnected);
   ASSERT_TRUE(c.manager->connect());
   c.take();
   EXPECT_TRUE(c.manager->get_all_vms().empty());
@@ -155,7 +155,7 @@ TEST(InventoryRoundTrips, DoNotGrowWithTheInventory) {
                           {"hosts", {{{"name", "esx-01"}}}},
                           {"vms", nlohmann::json::array()},
                           {"generate", {{"vms", vm_count}, {"prefix", "gen-"}}}});
-    Connected c(vcsim);
+    ManagerBed c(vcsim, kUnconnected);
     EXPECT_TRUE(c.manager->connect());
     std::vector<std::uint64_t> counts;
     auto measure = [&](auto&& action) {
@@ -185,7 +185,7 @@ TEST(InventoryNameIndex, TheNamesJustReadServeUntilTheObjectIsRenamedOrDeleted) 
     "username": "u", "password": "p", "hosts": [{"name": "esx-01"}],
     "vms": [{"name": "web", "folder": "a"}, {"name": "db", "folder": "a"},
             {"name": "web", "folder": "b"}]})json"));
-  Connected c(vcsim);
+  ManagerBed c(vcsim, kUnconnected);
   ASSERT_TRUE(c.manager->connect());
   vcenter::VCenterSnapshotManager& manager = *c.manager;
   auto run_task = [&](const char* method, const vsphere::MoRef& ref,
@@ -220,9 +220,9 @@ TEST(InventoryNameIndex, TheNamesJustReadServeUntilTheObjectIsRenamedOrDeleted) 
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.change();
-    const int views = calls(vcsim, "CreateContainerView");
+    const int views = vcsim.calls("CreateContainerView");
     const auto found = manager.get_vm_by_name(step.name);
-    EXPECT_EQ(calls(vcsim, "CreateContainerView"), views + step.scans);
+    EXPECT_EQ(vcsim.calls("CreateContainerView"), views + step.scans);
     ASSERT_EQ(found.has_value(), step.sharing > 0);
     if (!found) continue;
     EXPECT_EQ(found->sharing, step.sharing);

@@ -5,15 +5,15 @@
 
 #include "base/failure.h"
 #include "base/interrupt.h"
-#include "session_fixture.h"
+#include "support/manager_bed.h"
 #include "support/silent_peer.h"
 #include "terminal/interrupt.h"
 #include "vsphere/soap_client.h"
 
 namespace {
 
-using sessiontest::calls;
-using sessiontest::Connected;
+using testbed::kUnconnected;
+using testbed::ManagerBed;
 
 const char* kInventory = R"({
   "username": "admin", "password": "Pa55<word>",
@@ -32,8 +32,8 @@ class SessionTest : public ::testing::Test {
 testbed::Vcsim* SessionTest::vcsim_ = nullptr;
 
 TEST_F(SessionTest, ConnectsAndDisconnectsOnceWithItsLines) {
-  Connected c(*vcsim_);
-  int logouts = calls(*vcsim_, "Logout");
+  ManagerBed c(*vcsim_, kUnconnected);
+  int logouts = vcsim_->calls("Logout");
   ASSERT_TRUE(c.manager->connect());
   EXPECT_EQ(c.take(), "Connected to vCenter: " + vcsim_->host() + "\n");
   EXPECT_TRUE(c.manager->connected());
@@ -43,16 +43,16 @@ TEST_F(SessionTest, ConnectsAndDisconnectsOnceWithItsLines) {
   c.manager->disconnect();
   EXPECT_EQ(c.take(), "");
   c.manager.reset();  // the exit log-out finds the session closed
-  EXPECT_EQ(calls(*vcsim_, "Logout"), logouts + 1);
+  EXPECT_EQ(vcsim_->calls("Logout"), logouts + 1);
 }
 
 TEST_F(SessionTest, TheExitLogOutClosesAnOpenSessionSilently) {
-  Connected c(*vcsim_);
+  ManagerBed c(*vcsim_, kUnconnected);
   ASSERT_TRUE(c.manager->connect());
   c.take();
-  int logouts = calls(*vcsim_, "Logout");
+  int logouts = vcsim_->calls("Logout");
   c.manager.reset();
-  EXPECT_EQ(calls(*vcsim_, "Logout"), logouts + 1);
+  EXPECT_EQ(vcsim_->calls("Logout"), logouts + 1);
   EXPECT_EQ(c.take(), "");
 }
 
@@ -143,20 +143,20 @@ struct OnTerminal {
 };
 
 TEST_F(SessionTest, WaitingForATaskPrintsItsOutcomeAndDestroysItsFilter) {
-  Connected c(*vcsim_);
+  ManagerBed c(*vcsim_, kUnconnected);
   ASSERT_TRUE(c.manager->connect());
   c.take();
-  int filters = calls(*vcsim_, "CreateFilter");
-  int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
+  int filters = vcsim_->calls("CreateFilter");
+  int destroyed = vcsim_->calls("DestroyPropertyFilter");
 
   // Ended at the first read: no filter and no wait, then the final read.
   vsphere::MoRef task = snapshot_task(*c.manager);
-  int waits = calls(*vcsim_, "WaitForUpdatesEx");
-  int reads = calls(*vcsim_, "RetrievePropertiesEx");
+  int waits = vcsim_->calls("WaitForUpdatesEx");
+  int reads = vcsim_->calls("RetrievePropertiesEx");
   c.manager->_wait_for_task(task, "Creating snapshot");
   EXPECT_EQ(c.take(), "Creating snapshot completed successfully\n");
-  EXPECT_EQ(calls(*vcsim_, "WaitForUpdatesEx"), waits);
-  EXPECT_EQ(calls(*vcsim_, "RetrievePropertiesEx"), reads + 2);
+  EXPECT_EQ(vcsim_->calls("WaitForUpdatesEx"), waits);
+  EXPECT_EQ(vcsim_->calls("RetrievePropertiesEx"), reads + 2);
 
   vcsim_->fail_next_task("CreateSnapshot_Task", "app-01", "VM 'app-01' is <locked>");
   task = snapshot_task(*c.manager);
@@ -166,15 +166,15 @@ TEST_F(SessionTest, WaitingForATaskPrintsItsOutcomeAndDestroysItsFilter) {
   // A task that runs for a while: waited on until it ends; piped output shows no progress.
   vcsim_->set_task_delay_ms(600);
   task = snapshot_task(*c.manager);
-  waits = calls(*vcsim_, "WaitForUpdatesEx");
+  waits = vcsim_->calls("WaitForUpdatesEx");
   c.manager->_wait_for_task(task, "Creating snapshot");
   vcsim_->set_task_delay_ms(0);
   EXPECT_EQ(c.take(), "Creating snapshot completed successfully\n");
-  EXPECT_GT(calls(*vcsim_, "WaitForUpdatesEx"), waits + 1);
+  EXPECT_GT(vcsim_->calls("WaitForUpdatesEx"), waits + 1);
 
   // Only the task still running at the first read had a filter.
-  EXPECT_EQ(calls(*vcsim_, "CreateFilter"), filters + 1);
-  EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 1);
+  EXPECT_EQ(vcsim_->calls("CreateFilter"), filters + 1);
+  EXPECT_EQ(vcsim_->calls("DestroyPropertyFilter"), destroyed + 1);
 }
 
 TEST_F(SessionTest, OnATerminalTheProgressShowsAndIsErasedBeforeTheOutcome) {
@@ -199,27 +199,27 @@ TEST_F(SessionTest, AnInterruptedWaitDestroysItsFilterAndErasesTheProgress) {
       base::request_interrupt();  // Ctrl-C while the progress line shows
     }
   };
-  int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
+  int destroyed = vcsim_->calls("DestroyPropertyFilter");
   vcsim_->set_task_delay_ms(800);
   vsphere::MoRef task = snapshot_task(t.manager);
   EXPECT_THROW(t.manager._wait_for_task(task, "Creating snapshot"), base::Interrupted);
   vcsim_->set_task_delay_ms(0);
   t.buffer.on_write = [](const std::string&) {};
   EXPECT_FALSE(base::interrupt_requested());
-  EXPECT_EQ(calls(*vcsim_, "DestroyPropertyFilter"), destroyed + 1);
+  EXPECT_EQ(vcsim_->calls("DestroyPropertyFilter"), destroyed + 1);
   EXPECT_EQ(t.buffer.str(), "\rCreating snapshot: 0%\x1b[K\r\x1b[K");
 }
 
 TEST_F(SessionTest, AFailedWaitGoesToTheCallerAndLeavesNoFilterBehind) {
-  Connected c(*vcsim_);
+  ManagerBed c(*vcsim_, kUnconnected);
   ASSERT_TRUE(c.manager->connect());
   c.take();
-  const int filters = calls(*vcsim_, "CreateFilter");
-  const int destroyed = calls(*vcsim_, "DestroyPropertyFilter");
+  const int filters = vcsim_->calls("CreateFilter");
+  const int destroyed = vcsim_->calls("DestroyPropertyFilter");
   EXPECT_THROW(c.manager->_wait_for_task({"Task", "task-999999"}, "Creating snapshot"),
                vsphere::Fault);
-  EXPECT_EQ(calls(*vcsim_, "CreateFilter") - filters,
-            calls(*vcsim_, "DestroyPropertyFilter") - destroyed);
+  EXPECT_EQ(vcsim_->calls("CreateFilter") - filters,
+            vcsim_->calls("DestroyPropertyFilter") - destroyed);
   EXPECT_EQ(c.take(), "");
   // A filter left behind would make every later wait of the session fail the same way.
   c.manager->_wait_for_task(snapshot_task(*c.manager), "Creating snapshot");
@@ -228,7 +228,7 @@ TEST_F(SessionTest, AFailedWaitGoesToTheCallerAndLeavesNoFilterBehind) {
 
 TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated) {
   const std::string renewed = "The vCenter session had expired and was opened again\n";
-  Connected c(*vcsim_);
+  ManagerBed c(*vcsim_, kUnconnected);
   ASSERT_TRUE(c.manager->connect());
   const vsphere::MoRef task = snapshot_task(*c.manager);
   c.manager->_wait_for_task(task, "Starting VM");
@@ -249,10 +249,10 @@ TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated)
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     EXPECT_GE(vcsim_->terminate_other_sessions(), 1);
-    const int logins = calls(*vcsim_, "Login");
+    const int logins = vcsim_->calls("Login");
     step.run();
     EXPECT_EQ(c.take(), step.after);
-    EXPECT_EQ(calls(*vcsim_, "Login"), logins + 1);
+    EXPECT_EQ(vcsim_->calls("Login"), logins + 1);
   }
 
   // A call refused again after the new log-in is repeated once only, and fails as before.
@@ -261,8 +261,8 @@ TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated)
   EXPECT_GE(vcsim_->terminate_other_sessions(), 1);
   vcsim_->refuse_next_call("PowerOffVM_Task", "app-01", "ended", "NotAuthenticated");
   vcsim_->refuse_next_call("PowerOffVM_Task", "app-01", "still none", "NotAuthenticated");
-  const int logins = calls(*vcsim_, "Login");
-  const int power_offs = calls(*vcsim_, "PowerOffVM_Task");
+  const int logins = vcsim_->calls("Login");
+  const int power_offs = vcsim_->calls("PowerOffVM_Task");
   EXPECT_THROW(
       {
         try {
@@ -274,15 +274,15 @@ TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated)
       },
       vsphere::Fault);
   EXPECT_EQ(c.take(), renewed);
-  EXPECT_EQ(calls(*vcsim_, "Login"), logins + 1);
-  EXPECT_EQ(calls(*vcsim_, "PowerOffVM_Task"), power_offs + 2);
+  EXPECT_EQ(vcsim_->calls("Login"), logins + 1);
+  EXPECT_EQ(vcsim_->calls("PowerOffVM_Task"), power_offs + 2);
 
   // The log-out of an ended session is no failure, and opens none.
   EXPECT_GE(vcsim_->terminate_other_sessions(), 1);
-  const int logins_at_quit = calls(*vcsim_, "Login");
+  const int logins_at_quit = vcsim_->calls("Login");
   c.manager->disconnect();
   EXPECT_EQ(c.take(), "Disconnected from vCenter\n");
-  EXPECT_EQ(calls(*vcsim_, "Login"), logins_at_quit);
+  EXPECT_EQ(vcsim_->calls("Login"), logins_at_quit);
 }
 
 }  // namespace

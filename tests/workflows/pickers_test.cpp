@@ -4,18 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "workflow_bed.h"
+#include "support/manager_bed.h"
 #include "workflows/snapshot_workflows.h"
 #include "workflows/vm_host_workflows.h"
 #include "workflows/vm_table.h"
 
 namespace {
 
-using namespace workflow_test;
+using nlohmann::json;
+using namespace testbed;
 using Workflow = void (*)(vcenter::VCenterSnapshotManager&, terminal::Dialogs&);
 
 TEST(Pickers, EmptyInventoryOpensNoDialog) {
-  Bed bed(inventory(json::array(), {}));
+  ManagerBed bed(inventory(json::array(), {}));
   const struct {
     Workflow workflow;
     std::vector<std::string> lines;
@@ -43,7 +44,7 @@ TEST(Pickers, EmptyInventoryOpensNoDialog) {
 }
 
 TEST(Pickers, NothingTickedOrCancelledEndsWithBothLines) {
-  Bed bed(inventory({vm("vm-1")}, {"esx-1"}));
+  ManagerBed bed(inventory({vm("vm-1")}, {"esx-1"}));
   const struct {
     Workflow workflow;
     std::optional<std::vector<std::string>> answer;
@@ -70,7 +71,7 @@ TEST(Pickers, NothingTickedOrCancelledEndsWithBothLines) {
 }
 
 TEST(Pickers, RadioListOffersSortedNamesAndCancelPrintsNothing) {
-  Bed bed(inventory({vm("b<i>"), vm("a&"), vm("B")}));
+  ManagerBed bed(inventory({vm("b<i>"), vm("a&"), vm("B")}));
   bed.dialogs.expect_radio(std::nullopt);
   EXPECT_EQ(workflows::select_vm_interactive(*bed.manager, bed.dialogs),
             std::vector<std::string>{});
@@ -88,7 +89,7 @@ TEST(Pickers, RadioListOffersSortedNamesAndCancelPrintsNothing) {
 }
 
 TEST(Pickers, HostRadioListTexts) {
-  Bed bed(inventory(json::array(), {"esx-2", "esx-1"}));
+  ManagerBed bed(inventory(json::array(), {"esx-2", "esx-1"}));
   bed.dialogs.expect_radio("esx-2");
   EXPECT_EQ(workflows::select_host_interactive(*bed.manager, bed.dialogs),
             std::vector<std::string>{"esx-2"});
@@ -99,7 +100,7 @@ TEST(Pickers, HostRadioListTexts) {
 }
 
 TEST(SnapshotPicker, CommonNamesAreOfferedOnce) {
-  Bed bed(inventory({vm("p", "poweredOff", {snap("A", {snap("A")})})}));
+  ManagerBed bed(inventory({vm("p", "poweredOff", {snap("A", {snap("A")})})}));
   bed.dialogs.expect_radio("A");
   EXPECT_EQ(workflows::select_snapshot_interactive(*bed.manager, bed.dialogs, {"p"}), "A");
   EXPECT_EQ(bed.take_lines(),
@@ -112,7 +113,7 @@ TEST(SnapshotPicker, CommonNamesAreOfferedOnce) {
 }
 
 TEST(SnapshotPicker, WithoutCommonNamesOffersTheFirstVmsTreeInOrder) {
-  Bed bed(
+  ManagerBed bed(
       inventory({vm("p", "poweredOff", {snap("R", {snap("S"), snap("R")}), snap("T")}), vm("q")}));
   bed.dialogs.expect_radio(std::nullopt);
   EXPECT_EQ(workflows::select_snapshot_interactive(*bed.manager, bed.dialogs, {"p", "q"}),
@@ -128,7 +129,7 @@ TEST(SnapshotPicker, WithoutCommonNamesOffersTheFirstVmsTreeInOrder) {
 }
 
 TEST(SnapshotPicker, FirstVmWithoutSnapshotsEndsTheRestore) {
-  Bed bed(inventory({vm("p"), vm("q", "poweredOff", {snap("A")})}));
+  ManagerBed bed(inventory({vm("p"), vm("q", "poweredOff", {snap("A")})}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p", "q"});
   workflows::restore_snapshot_interactive(*bed.manager, bed.dialogs);
   EXPECT_EQ(bed.take_lines(),

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
 #include "base/interrupt.h"
-#include "operations_fixture.h"
+#include "operation_lines.h"
 #include "terminal/interrupt.h"
 
 namespace ops_test {
 namespace {
 
+using nlohmann::json;
+using testbed::inventory;
+using testbed::vm;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::MatchesRegex;
@@ -38,7 +42,7 @@ json power_inventory() {
   return vms;
 }
 
-json hosts() { return json::array({{{"name", "esx-01"}}, {{"name", "esx-02"}}}); }
+std::vector<std::string> hosts() { return {"esx-01", "esx-02"}; }
 
 std::string already_running(const std::string& n) {
   return line("<yellow>VM '{}' is already running</yellow>", n);
@@ -59,20 +63,21 @@ std::string shutdown_requested(const std::string& n) {
   return line("<green>VM '{}' shutdown requested successfully</green>", n);
 }
 
-class PowerOps : public ManagerOnSimulator {
+class PowerOps : public ::testing::Test {
  protected:
-  void SetUp() override { start(power_inventory(), hosts()); }
+  void SetUp() override { bed_.emplace(inventory(power_inventory(), hosts())); }
   std::string power_state(const std::string& name) const {
-    const json state = vm_state(name);
+    const json state = bed_->vm_state(name);
     return state.is_null() ? "gone" : state["power_state"].get<std::string>();
   }
   std::string host_state(const std::string& name) const {
-    const json inventory = sim().inventory();
+    const json inventory = bed_->vcsim.inventory();
     for (const json& h : inventory["hosts"]) {
       if (h["name"] == name) return h.value("state", "");
     }
     return "missing";
   }
+  std::optional<testbed::ManagerBed> bed_;
 };
 
 TEST_F(PowerOps, EachOperationFromEachPowerState) {
@@ -122,9 +127,9 @@ TEST_F(PowerOps, EachOperationFromEachPowerState) {
   };
   for (const Case& c : cases) {
     const std::string name = vm_for(c.op, c.state);
-    clear();
-    EXPECT_TRUE(c.run(manager(), name)) << name;
-    EXPECT_THAT(lines(), ElementsAreArray(c.expected(name))) << name;
+    bed_->clear();
+    EXPECT_TRUE(c.run(*bed_->manager, name)) << name;
+    EXPECT_THAT(bed_->lines(), ElementsAreArray(c.expected(name))) << name;
     EXPECT_EQ(power_state(name), c.state_after) << name;
   }
 }
@@ -145,13 +150,13 @@ TEST_F(PowerOps, MissingObjectsGiveTheirLineAndNoTask) {
        {line("<red>Host '{}' not found</red>", "Web-a")}},
   };
   for (const Case& c : cases) {
-    clear();
-    EXPECT_FALSE(c.run(manager(), "Web-a"));
-    EXPECT_EQ(lines(), c.expected);
+    bed_->clear();
+    EXPECT_FALSE(c.run(*bed_->manager, "Web-a"));
+    EXPECT_EQ(bed_->lines(), c.expected);
   }
   for (const char* method : {"PowerOnVM_Task", "PowerOffVM_Task", "ShutdownGuest", "Destroy_Task",
                              "ShutdownHost_Task", "RebootHost_Task"}) {
-    EXPECT_EQ(calls(method), 0) << method;
+    EXPECT_EQ(bed_->vcsim.calls(method), 0) << method;
   }
 }
 
@@ -178,10 +183,10 @@ TEST_F(PowerOps, TaskErrorsGiveTheWaitLineThenTheFailureLine) {
        "Restarting host", "<red>Failed to restart host: </red><yellow>{}</yellow>"},
   };
   for (const Case& c : cases) {
-    sim().fail_next_task(c.method, c.object, "Host is in <maintenance> & locked");
-    clear();
-    EXPECT_FALSE(c.run(manager(), c.object)) << c.method;
-    const auto out = lines();
+    bed_->vcsim.fail_next_task(c.method, c.object, "Host is in <maintenance> & locked");
+    bed_->clear();
+    EXPECT_FALSE(c.run(*bed_->manager, c.object)) << c.method;
+    const auto out = bed_->lines();
     ASSERT_GE(out.size(), 2u) << c.method;
     // Only the last two lines: delete_vm and shutdown_host print lines of their own before.
     EXPECT_THAT(std::vector(out.end() - 2, out.end()),
@@ -194,30 +199,31 @@ TEST_F(PowerOps, TaskErrorsGiveTheWaitLineThenTheFailureLine) {
 }
 
 TEST_F(PowerOps, RefusedGuestShutdownIsAnError) {
-  sim().refuse_next_call("ShutdownGuest", "web-a", "Guest tools are not running");
-  EXPECT_FALSE(manager().stop_vm("web-a"));
-  EXPECT_THAT(lines(), ElementsAre(line("<red>Error stopping VM: </red><yellow>{}</yellow>",
-                                        "InvalidState: Guest tools are not running")));
+  bed_->vcsim.refuse_next_call("ShutdownGuest", "web-a", "Guest tools are not running");
+  EXPECT_FALSE(bed_->manager->stop_vm("web-a"));
+  EXPECT_THAT(bed_->lines(), ElementsAre(line("<red>Error stopping VM: </red><yellow>{}</yellow>",
+                                              "InvalidState: Guest tools are not running")));
   EXPECT_EQ(power_state("web-a"), "poweredOn");
 }
 
 TEST_F(PowerOps, DeleteGoesAheadWhenThePowerOffFails) {
-  sim().fail_next_task("PowerOffVM_Task", "web-a", "Cannot power off");
-  manager().delete_vm("web-a");
-  const auto out = lines();
+  bed_->vcsim.fail_next_task("PowerOffVM_Task", "web-a", "Cannot power off");
+  bed_->manager->delete_vm("web-a");
+  const auto out = bed_->lines();
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out[0], error_during("Powering off VM", "Cannot power off"));
   EXPECT_EQ(out[1],
             line("<red>Failed to power off VM: </red><yellow>{}</yellow>", "Cannot power off"));
-  EXPECT_EQ(calls("Destroy_Task"), 1);  // the destroy was still started; vCenter decides
+  EXPECT_EQ(bed_->vcsim.calls("Destroy_Task"),
+            1);  // the destroy was still started; vCenter decides
   EXPECT_TRUE(out[2] == completed("Destroying VM") ||
               shows_any_value(out[2], "<red>Error during Destroying VM: </red><yellow>{}</yellow>"))
       << out[2];
 }
 
 TEST_F(PowerOps, HostOperationsPrintTheirLinesInOrder) {
-  EXPECT_TRUE(manager().shutdown_host("esx-01"));
-  auto out = lines();
+  EXPECT_TRUE(bed_->manager->shutdown_host("esx-01"));
+  auto out = bed_->lines();
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0], "HOST : esx-01");
   EXPECT_THAT(out[1], MatchesRegex(R"(HOST1 : vim\.Task:[^ ]+)"));
@@ -225,36 +231,36 @@ TEST_F(PowerOps, HostOperationsPrintTheirLinesInOrder) {
   EXPECT_EQ(out[3], line("<green>Host '{}' shutdown successfully</green>", "esx-01"));
   EXPECT_EQ(host_state("esx-01"), "shutdown");
 
-  clear();
-  EXPECT_TRUE(manager().restart_host("esx-02"));
-  EXPECT_THAT(lines(),
+  bed_->clear();
+  EXPECT_TRUE(bed_->manager->restart_host("esx-02"));
+  EXPECT_THAT(bed_->lines(),
               ElementsAre(completed("Restarting host"),
                           line("<green>Host '{}' restarted successfully</green>", "esx-02")));
   EXPECT_EQ(host_state("esx-02"), "rebooted");
 }
 
 TEST_F(PowerOps, OutcomeIsReadAfterARunningTaskHasEnded) {
-  sim().set_task_delay_ms(150);
-  EXPECT_TRUE(manager().power_off_vm("web-a"));
-  EXPECT_THAT(lines(), ElementsAre(completed("Powering off VM"), powered_off("web-a")));
+  bed_->vcsim.set_task_delay_ms(150);
+  EXPECT_TRUE(bed_->manager->power_off_vm("web-a"));
+  EXPECT_THAT(bed_->lines(), ElementsAre(completed("Powering off VM"), powered_off("web-a")));
   EXPECT_EQ(power_state("web-a"), "poweredOff");
 }
 
 // An interrupt ends the run: no operation may swallow it as its own failure.
 TEST_F(PowerOps, InterruptIsNotReportedAsAFailure) {
-  sim().set_task_delay_ms(2000);
+  bed_->vcsim.set_task_delay_ms(2000);
   base::request_interrupt();
-  EXPECT_THROW(manager().delete_vm("web-a"), base::Interrupted);
+  EXPECT_THROW(bed_->manager->delete_vm("web-a"), base::Interrupted);
   base::clear_interrupt();
-  for (const std::string& shown : lines()) {
+  for (const std::string& shown : bed_->lines()) {
     EXPECT_THAT(shown, ::testing::Not(::testing::HasSubstr("Error"))) << shown;
   }
 }
 
 TEST_F(PowerOps, TwinOverTwoVmsWithOneFailure) {
-  sim().fail_next_task("PowerOffVM_Task", "web-b", "Busy");
-  const vcenter::Results results = manager().power_off_vm_multiple({"web-a", "web-b"});
-  EXPECT_THAT(lines(),
+  bed_->vcsim.fail_next_task("PowerOffVM_Task", "web-b", "Busy");
+  const vcenter::Results results = bed_->manager->power_off_vm_multiple({"web-a", "web-b"});
+  EXPECT_THAT(bed_->lines(),
               ElementsAre(line("<blue>Powering off {} VM(s)...</blue>", 2),
                           line("<yellow>Powering off VM: </yellow><cyan>{}</cyan>", "web-a"),
                           completed("Powering off VM"), powered_off("web-a"),
@@ -294,23 +300,24 @@ TEST_F(PowerOps, TwinsPrintTheirOpeningAndPerObjectLines) {
         line("<yellow>Restarting host: </yellow><cyan>{}</cyan>", "ghost"), host_missing}},
   };
   for (const Case& c : cases) {
-    clear();
-    const vcenter::Results results = c.run(manager(), {"ghost"});
-    EXPECT_EQ(lines(), c.expected);
+    bed_->clear();
+    const vcenter::Results results = c.run(*bed_->manager, {"ghost"});
+    EXPECT_EQ(bed_->lines(), c.expected);
     EXPECT_EQ(results.entries(), (Entries{{"ghost", false}}));
   }
 }
 
 TEST_F(PowerOps, RepeatedNamesAreHandledTwiceAndKeepTheirFirstPlace) {
-  const vcenter::Results deleted_twice = manager().delete_vm_multiple({"web-b", "web-a", "web-b"});
+  const vcenter::Results deleted_twice =
+      bed_->manager->delete_vm_multiple({"web-b", "web-a", "web-b"});
   EXPECT_EQ(deleted_twice.entries(), (Entries{{"web-b", false}, {"web-a", true}}));
-  EXPECT_EQ(lines().back(), vm_not_found("web-b"));
+  EXPECT_EQ(bed_->lines().back(), vm_not_found("web-b"));
 }
 
 // After the session is gone every call fails: each operation shows its own error line,
 // and shutdown_host prints no "HOST : " line when its look-up fails.
 TEST_F(PowerOps, FailuresOnTheWayGiveEachOperationsErrorLine) {
-  manager().disconnect();
+  bed_->manager->disconnect();
   struct Case {
     Op run;
     std::string error;
@@ -330,9 +337,9 @@ TEST_F(PowerOps, FailuresOnTheWayGiveEachOperationsErrorLine) {
        "<red>Error restarting host: </red><yellow>{}</yellow>"},
   };
   for (const Case& c : cases) {
-    clear();
-    EXPECT_FALSE(c.run(manager(), "web-a"));
-    const auto out = lines();
+    bed_->clear();
+    EXPECT_FALSE(c.run(*bed_->manager, "web-a"));
+    const auto out = bed_->lines();
     ASSERT_EQ(out.size(), 1u) << c.error;
     EXPECT_TRUE(shows_any_value(out[0], c.error));
     EXPECT_THAT(out[0], ::testing::HasSubstr("NotAuthenticated"));

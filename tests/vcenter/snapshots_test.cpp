@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "operations_fixture.h"
+#include "operation_lines.h"
 #include "vsphere/property_reader.h"
 
 namespace ops_test {
 namespace {
 
+using nlohmann::json;
+using testbed::inventory;
+using testbed::snap;
+using testbed::vm;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -47,31 +51,32 @@ std::string shape(const json& nodes) {
   return out;
 }
 
-class SnapshotOps : public ManagerOnSimulator {
+class SnapshotOps : public ::testing::Test {
  protected:
-  void SetUp() override { start(forest_inventory()); }
+  void SetUp() override { bed_.emplace(inventory(forest_inventory())); }
 
   std::string tree_of(const std::string& vm_name) const {
-    return shape(vm_state(vm_name)["snapshots"]);
+    return shape(bed_->vm_state(vm_name)["snapshots"]);
   }
 
   vsphere::MoRef current_snapshot(const std::string& vm_name) {
-    const auto found = manager().get_vm_by_name(vm_name);
+    const auto found = bed_->manager->get_vm_by_name(vm_name);
     vsphere::MoRef current;
     vsphere::retrieve_objects(
-        manager().session().soap, manager().session().content, {found->ref},
+        bed_->manager->session().soap, bed_->manager->session().content, {found->ref},
         {"snapshot.currentSnapshot"}, [&](const vsphere::ObjectContent& object) {
           current = vsphere::read_ref(object.property("snapshot.currentSnapshot"));
           return false;
         });
     return current;
   }
+  std::optional<testbed::ManagerBed> bed_;
 };
 
 TEST_F(SnapshotOps, ListsForestInTreeOrderWithLevelsAndMemory) {
-  const int reads_before = calls("RetrievePropertiesEx");
-  const auto snapshots = manager().list_snapshots("alpha");
-  const int reads_for_five = calls("RetrievePropertiesEx") - reads_before;
+  const int reads_before = bed_->vcsim.calls("RetrievePropertiesEx");
+  const auto snapshots = bed_->manager->list_snapshots("alpha");
+  const int reads_for_five = bed_->vcsim.calls("RetrievePropertiesEx") - reads_before;
 
   std::vector<std::pair<std::string, int>> order;
   for (const auto& s : snapshots) order.emplace_back(s.name, s.level);
@@ -84,21 +89,22 @@ TEST_F(SnapshotOps, ListsForestInTreeOrderWithLevelsAndMemory) {
   EXPECT_THAT(snapshots[0].create_time, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T.+"));
   EXPECT_EQ(snapshots[0].id.type, "VirtualMachineSnapshot");
   EXPECT_NE(snapshots[0].id, snapshots[1].id);
-  EXPECT_THAT(lines(), IsEmpty());
+  EXPECT_THAT(bed_->lines(), IsEmpty());
 
   // The whole forest, memory marks included, comes in one read: a VM with one snapshot
   // takes as many reads as one with five.
-  const int before_one = calls("RetrievePropertiesEx");
-  ASSERT_EQ(manager().list_snapshots("delta").size(), 1u);
-  EXPECT_EQ(calls("RetrievePropertiesEx") - before_one, reads_for_five);
+  const int before_one = bed_->vcsim.calls("RetrievePropertiesEx");
+  ASSERT_EQ(bed_->manager->list_snapshots("delta").size(), 1u);
+  EXPECT_EQ(bed_->vcsim.calls("RetrievePropertiesEx") - before_one, reads_for_five);
 }
 
 TEST_F(SnapshotOps, ListingAMissingOrSnapshotlessVmGivesItsLineAndNothing) {
-  EXPECT_THAT(manager().list_snapshots("nope"), IsEmpty());
-  EXPECT_THAT(manager().list_snapshots("Gamma"), IsEmpty());  // names are case-sensitive
-  EXPECT_THAT(manager().list_snapshots("gamma"), IsEmpty());
-  EXPECT_THAT(lines(), ElementsAre(vm_not_found("nope"), vm_not_found("Gamma"),
-                                   line("<yellow>VM '{}' has no snapshots</yellow>", "gamma")));
+  EXPECT_THAT(bed_->manager->list_snapshots("nope"), IsEmpty());
+  EXPECT_THAT(bed_->manager->list_snapshots("Gamma"), IsEmpty());  // names are case-sensitive
+  EXPECT_THAT(bed_->manager->list_snapshots("gamma"), IsEmpty());
+  EXPECT_THAT(bed_->lines(),
+              ElementsAre(vm_not_found("nope"), vm_not_found("Gamma"),
+                          line("<yellow>VM '{}' has no snapshots</yellow>", "gamma")));
 }
 
 TEST_F(SnapshotOps, CommonSnapshotsKeepFirstTreeOrderAndStopWhenNothingIsLeft) {
@@ -120,20 +126,21 @@ TEST_F(SnapshotOps, CommonSnapshotsKeepFirstTreeOrderAndStopWhenNothingIsLeft) {
       {{"alpha", "ghost", "beta"}, {}, {vm_not_found("ghost")}},
   };
   for (const Case& c : cases) {
-    clear();
-    EXPECT_EQ(manager().get_common_snapshots(c.vms), c.common) << ::testing::PrintToString(c.vms);
-    EXPECT_EQ(lines(), c.lines) << ::testing::PrintToString(c.vms);
+    bed_->clear();
+    EXPECT_EQ(bed_->manager->get_common_snapshots(c.vms), c.common)
+        << ::testing::PrintToString(c.vms);
+    EXPECT_EQ(bed_->lines(), c.lines) << ::testing::PrintToString(c.vms);
   }
 }
 
 TEST_F(SnapshotOps, CreateTwinWithOneFailedTaskPrintsEveryLineInOrder) {
-  sim().fail_next_task("CreateSnapshot_Task", "beta", "Insufficient disk space");
+  bed_->vcsim.fail_next_task("CreateSnapshot_Task", "beta", "Insufficient disk space");
 
-  const vcenter::Results results =
-      manager().create_snapshot_multiple({"alpha", "beta"}, "nightly", "before patch", true, false);
+  const vcenter::Results results = bed_->manager->create_snapshot_multiple(
+      {"alpha", "beta"}, "nightly", "before patch", true, false);
 
   EXPECT_THAT(
-      lines(),
+      bed_->lines(),
       ElementsAre(
           line("<blue>Creating snapshot '{}' for {} VM(s)...</blue>", "nightly", 2),
           line("<yellow>Creating snapshot for VM: </yellow><cyan>{}</cyan>", "alpha"),
@@ -145,8 +152,8 @@ TEST_F(SnapshotOps, CreateTwinWithOneFailedTaskPrintsEveryLineInOrder) {
                "Insufficient disk space")));
   EXPECT_EQ(results.entries(), (Entries{{"alpha", true}, {"beta", false}}));
 
-  clear();
-  const auto alpha = manager().list_snapshots("alpha");
+  bed_->clear();
+  const auto alpha = bed_->manager->list_snapshots("alpha");
   const auto nightly =
       std::find_if(alpha.begin(), alpha.end(), [](const auto& s) { return s.name == "nightly"; });
   ASSERT_NE(nightly, alpha.end());
@@ -156,28 +163,28 @@ TEST_F(SnapshotOps, CreateTwinWithOneFailedTaskPrintsEveryLineInOrder) {
 }
 
 TEST_F(SnapshotOps, CreateWithoutDescriptionSendsNoneAndKeepsFlags) {
-  EXPECT_TRUE(manager().create_snapshot("gamma", "plain", std::nullopt));
-  EXPECT_THAT(lines(),
+  EXPECT_TRUE(bed_->manager->create_snapshot("gamma", "plain", std::nullopt));
+  EXPECT_THAT(bed_->lines(),
               ElementsAre(completed("Creating snapshot"),
                           line("<green>Snapshot '{}' created successfully for VM '{}'</green>",
                                "plain", "gamma")));
-  const json state = vm_state("gamma");
+  const json state = bed_->vm_state("gamma");
   ASSERT_EQ(state["snapshots"].size(), 1u);
   EXPECT_EQ(state["snapshots"][0]["description"], "");
   EXPECT_EQ(state["snapshots"][0]["memory"], false);
 }
 
 TEST_F(SnapshotOps, RestoreActsOnTheFirstOfARepeatedName) {
-  const auto before = manager().list_snapshots("alpha");
+  const auto before = bed_->manager->list_snapshots("alpha");
   ASSERT_EQ(before.size(), 5u);
   ASSERT_EQ(current_snapshot("alpha"), before[2].id);  // "deep"
-  clear();
+  bed_->clear();
 
-  EXPECT_TRUE(manager().restore_snapshot("alpha", "base"));
+  EXPECT_TRUE(bed_->manager->restore_snapshot("alpha", "base"));
 
-  EXPECT_THAT(lines(), ElementsAre(completed("Restoring snapshot"),
-                                   line("<green>VM '{}' restored to snapshot '{}'</green>", "alpha",
-                                        "base")));
+  EXPECT_THAT(bed_->lines(), ElementsAre(completed("Restoring snapshot"),
+                                         line("<green>VM '{}' restored to snapshot '{}'</green>",
+                                              "alpha", "base")));
   EXPECT_EQ(current_snapshot("alpha"), before[0].id);  // the root, not its child "base"
 }
 
@@ -190,10 +197,10 @@ TEST_F(SnapshotOps, DeleteActsOnTheFirstOfARepeatedNameAndPassesRemoveChildren) 
                         Case{false, "base(deep),mid,other"}, Case{true, "other"}}) {
     SetUp();  // a fresh simulator per case
     const bool ok = c.remove_children
-                        ? manager().delete_snapshot("alpha", "base", *c.remove_children)
-                        : manager().delete_snapshot("alpha", "base");
+                        ? bed_->manager->delete_snapshot("alpha", "base", *c.remove_children)
+                        : bed_->manager->delete_snapshot("alpha", "base");
     EXPECT_TRUE(ok);
-    EXPECT_THAT(lines(),
+    EXPECT_THAT(bed_->lines(),
                 ElementsAre(completed("Deleting snapshot"),
                             line("<green>Snapshot '{}' deleted successfully from VM '{}'</green>",
                                  "base", "alpha")));
@@ -202,18 +209,19 @@ TEST_F(SnapshotOps, DeleteActsOnTheFirstOfARepeatedNameAndPassesRemoveChildren) 
 }
 
 TEST_F(SnapshotOps, DeleteAllClearsTheTreeAndFindsNoSnapshotsAfterwards) {
-  EXPECT_TRUE(manager().delete_all_snapshots("alpha"));
-  EXPECT_TRUE(manager().delete_all_snapshots("gamma"));  // no test of its own: the task decides
+  EXPECT_TRUE(bed_->manager->delete_all_snapshots("alpha"));
+  EXPECT_TRUE(
+      bed_->manager->delete_all_snapshots("gamma"));  // no test of its own: the task decides
   EXPECT_THAT(
-      lines(),
+      bed_->lines(),
       ElementsAre(completed("Deleting all snapshots"),
                   line("<green>All snapshots deleted successfully from VM '{}'</green>", "alpha"),
                   completed("Deleting all snapshots"),
                   line("<green>All snapshots deleted successfully from VM '{}'</green>", "gamma")));
-  EXPECT_TRUE(vm_state("alpha")["snapshots"].empty());
-  clear();
-  EXPECT_FALSE(manager().restore_snapshot("alpha", "base"));
-  EXPECT_THAT(lines(),
+  EXPECT_TRUE(bed_->vm_state("alpha")["snapshots"].empty());
+  bed_->clear();
+  EXPECT_FALSE(bed_->manager->restore_snapshot("alpha", "base"));
+  EXPECT_THAT(bed_->lines(),
               ElementsAre(line("<red>Snapshot '{}' not found in VM '{}'</red>", "base", "alpha")));
 }
 
@@ -241,13 +249,13 @@ TEST_F(SnapshotOps, MissingVmOrSnapshotStartsNoTask) {
        vm_not_found("ghost")},
   };
   for (const Case& c : cases) {
-    clear();
-    EXPECT_FALSE(c.run(manager())) << c.label;
-    EXPECT_THAT(lines(), ElementsAre(c.expected)) << c.label;
+    bed_->clear();
+    EXPECT_FALSE(c.run(*bed_->manager)) << c.label;
+    EXPECT_THAT(bed_->lines(), ElementsAre(c.expected)) << c.label;
   }
   for (const char* method : {"CreateSnapshot_Task", "RevertToSnapshot_Task", "RemoveSnapshot_Task",
                              "RemoveAllSnapshots_Task"}) {
-    EXPECT_EQ(calls(method), 0) << method;
+    EXPECT_EQ(bed_->vcsim.calls(method), 0) << method;
   }
   EXPECT_EQ(tree_of("alpha"), "base(base(deep),mid),other");
 }
@@ -268,11 +276,11 @@ TEST_F(SnapshotOps, TaskErrorsGiveTheWaitLineThenTheFailureLine) {
        "Deleting all snapshots", "<red>Failed to delete all snapshots: </red><yellow>{}</yellow>"},
   };
   for (const Case& c : cases) {
-    sim().fail_next_task(c.method, "alpha", "Locked by <backup> & co");
-    clear();
-    EXPECT_FALSE(c.run(manager())) << c.method;
-    EXPECT_THAT(lines(), ElementsAre(error_during(c.operation, "Locked by <backup> & co"),
-                                     line(c.failure, "Locked by <backup> & co")))
+    bed_->vcsim.fail_next_task(c.method, "alpha", "Locked by <backup> & co");
+    bed_->clear();
+    EXPECT_FALSE(c.run(*bed_->manager)) << c.method;
+    EXPECT_THAT(bed_->lines(), ElementsAre(error_during(c.operation, "Locked by <backup> & co"),
+                                           line(c.failure, "Locked by <backup> & co")))
         << c.method;
   }
   EXPECT_EQ(tree_of("alpha"), "base(base(deep),mid),other");
@@ -295,20 +303,20 @@ TEST_F(SnapshotOps, RefusedCallsGiveTheOperationsErrorLine) {
        "<red>Error deleting all snapshots: </red><yellow>{}</yellow>"},
   };
   for (const Case& c : cases) {
-    sim().refuse_next_call(c.method, "alpha", "Operation not allowed");
-    clear();
-    EXPECT_FALSE(c.run(manager())) << c.method;
-    EXPECT_THAT(lines(), ElementsAre(line(c.error, "InvalidState: Operation not allowed")))
+    bed_->vcsim.refuse_next_call(c.method, "alpha", "Operation not allowed");
+    bed_->clear();
+    EXPECT_FALSE(c.run(*bed_->manager)) << c.method;
+    EXPECT_THAT(bed_->lines(), ElementsAre(line(c.error, "InvalidState: Operation not allowed")))
         << c.method;
   }
   EXPECT_EQ(tree_of("alpha"), "base(base(deep),mid),other");
 }
 
 TEST_F(SnapshotOps, ListingFailureGivesItsErrorLine) {
-  manager().disconnect();
-  clear();
-  EXPECT_THAT(manager().list_snapshots("alpha"), IsEmpty());
-  const auto out = lines();
+  bed_->manager->disconnect();
+  bed_->clear();
+  EXPECT_THAT(bed_->manager->list_snapshots("alpha"), IsEmpty());
+  const auto out = bed_->lines();
   ASSERT_EQ(out.size(), 1u);
   EXPECT_TRUE(shows_any_value(out[0], "<red>Error listing snapshots: </red><yellow>{}</yellow>"));
   EXPECT_THAT(out[0], ::testing::HasSubstr("NotAuthenticated"));
@@ -333,18 +341,18 @@ TEST_F(SnapshotOps, TwinsPrintTheirOpeningAndPerVmLines) {
        line("<yellow>Deleting all snapshots from VM: </yellow><cyan>{}</cyan>", "ghost")},
   };
   for (const Case& c : cases) {
-    clear();
-    const vcenter::Results results = c.run(manager());
-    EXPECT_THAT(lines(), ElementsAre(c.opening, c.per_vm, vm_not_found("ghost")));
+    bed_->clear();
+    const vcenter::Results results = c.run(*bed_->manager);
+    EXPECT_THAT(bed_->lines(), ElementsAre(c.opening, c.per_vm, vm_not_found("ghost")));
     EXPECT_EQ(results.entries(), (Entries{{"ghost", false}}));
   }
 }
 
 TEST_F(SnapshotOps, ANameGivenTwiceKeepsItsFirstPlaceAndTakesTheLaterFlag) {
   const vcenter::Results results =
-      manager().delete_snapshot_multiple({"alpha", "beta", "alpha"}, "mid");
+      bed_->manager->delete_snapshot_multiple({"alpha", "beta", "alpha"}, "mid");
   EXPECT_EQ(results.entries(), (Entries{{"alpha", false}, {"beta", true}}));
-  const auto out = lines();
+  const auto out = bed_->lines();
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.front(), line("<blue>Deleting snapshot '{}' from {} VM(s)...</blue>", "mid", 3));
   EXPECT_EQ(out.back(), line("<red>Snapshot '{}' not found in VM '{}'</red>", "mid", "alpha"));
@@ -352,25 +360,28 @@ TEST_F(SnapshotOps, ANameGivenTwiceKeepsItsFirstPlaceAndTakesTheLaterFlag) {
 }
 
 // Markup characters, quotes, blanks and UTF-8 reach vCenter as typed and are shown literally.
-class SnapshotNames : public ManagerOnSimulator {};
+class SnapshotNames : public ::testing::Test {
+ protected:
+  std::optional<testbed::ManagerBed> bed_;
+};
 
 TEST_F(SnapshotNames, ReachVcenterUnchanged) {
   const std::string vm_name = "db <01> & \"main\" 'ü'";
   const std::string snapshot_name = "  pre-upgrade <b>&amp; \"x\" 'é' 日本  ";
-  start(json::array({vm(vm_name)}));
-  if (HasFatalFailure()) return;
+  bed_.emplace(inventory(json::array({vm(vm_name)})));
+  ASSERT_TRUE(bed_->manager->connected());
 
-  EXPECT_TRUE(manager().create_snapshot(vm_name, snapshot_name, "<i>&</i>"));
-  const json state = vm_state(vm_name);
+  EXPECT_TRUE(bed_->manager->create_snapshot(vm_name, snapshot_name, "<i>&</i>"));
+  const json state = bed_->vm_state(vm_name);
   ASSERT_FALSE(state.is_null());
   ASSERT_EQ(state["snapshots"].size(), 1u);
   EXPECT_EQ(state["snapshots"][0]["name"], snapshot_name);
   EXPECT_EQ(state["snapshots"][0]["description"], "<i>&</i>");
 
-  EXPECT_TRUE(manager().restore_snapshot(vm_name, snapshot_name));
-  EXPECT_TRUE(manager().delete_snapshot(vm_name, snapshot_name));
+  EXPECT_TRUE(bed_->manager->restore_snapshot(vm_name, snapshot_name));
+  EXPECT_TRUE(bed_->manager->delete_snapshot(vm_name, snapshot_name));
   EXPECT_THAT(
-      lines(),
+      bed_->lines(),
       ElementsAre(completed("Creating snapshot"),
                   line("<green>Snapshot '{}' created successfully for VM '{}'</green>",
                        snapshot_name, vm_name),
@@ -379,7 +390,7 @@ TEST_F(SnapshotNames, ReachVcenterUnchanged) {
                   completed("Deleting snapshot"),
                   line("<green>Snapshot '{}' deleted successfully from VM '{}'</green>",
                        snapshot_name, vm_name)));
-  EXPECT_TRUE(vm_state(vm_name)["snapshots"].empty());
+  EXPECT_TRUE(bed_->vm_state(vm_name)["snapshots"].empty());
 }
 
 }  // namespace

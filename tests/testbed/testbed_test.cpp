@@ -14,7 +14,9 @@ namespace {
 bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
 struct Script : testbed::Server {
-  explicit Script(const std::string& code) { start({"/usr/bin/python3", "-c", code}, 10); }
+  explicit Script(const std::string& code, int ready_seconds = 10) {
+    start({"/usr/bin/python3", "-c", code}, ready_seconds);
+  }
 };
 
 TEST(HarnessTest, ServersStopWithTheirOwnerAndMovesKeepOneOwner) {
@@ -38,6 +40,18 @@ TEST(HarnessTest, AChildThatFailsBeforeReadyIsReportedWithItsStderr) {
     std::string what = e.what();
     EXPECT_NE(what.find("exited with status 3"), std::string::npos) << what;
     EXPECT_NE(what.find("no port for you"), std::string::npos) << what;
+  }
+}
+
+// A child that hangs before its ready line, even half-way through it, fails the test at the
+// deadline instead of holding it.
+TEST(HarnessTest, AChildThatHangsBeforeReadyFailsAtTheDeadline) {
+  try {
+    Script hung(
+        "import sys, time; sys.stdout.write('READY 127'); sys.stdout.flush(); time.sleep(60)", 1);
+    FAIL() << "started";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("not ready after 1 s"), std::string::npos) << e.what();
   }
 }
 

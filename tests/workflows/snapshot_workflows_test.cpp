@@ -1,23 +1,28 @@
 // The snapshot workflows' own questions: the name with its default, the description,
 // the options, and the listing of one VM's tree.
+#include "workflows/snapshot_workflows.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <regex>
 
-#include "workflow_bed.h"
-#include "workflows/snapshot_workflows.h"
+#include "support/manager_bed.h"
 
 namespace {
 
-using namespace workflow_test;
+using nlohmann::json;
+using namespace testbed;
 
-json snapshots_of(Bed& bed, const std::string& vm_name) {
+json snapshots_of(ManagerBed& bed, const std::string& vm_name) {
   const auto state = bed.vm_state(vm_name);
   return state.contains("snapshots") ? state["snapshots"] : json::array();
 }
 
 TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
-  Bed bed(inventory({vm("p")}));
+  ManagerBed bed(inventory({vm("p")}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
       .expect_text_default()
       .expect_text(std::string())
@@ -48,7 +53,7 @@ TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
 }
 
 TEST(CreateSnapshot, EarlyEndsChangeNothing) {
-  Bed bed(inventory({vm("p")}));
+  ManagerBed bed(inventory({vm("p")}));
   const struct {
     const char* what;
     void (*script)(ScriptedDialogs&);
@@ -82,7 +87,7 @@ TEST(CreateSnapshot, EarlyEndsChangeNothing) {
 }
 
 TEST(CreateSnapshot, BlankNameIsKeptAsTyped) {
-  Bed bed(inventory({vm("p")}));
+  ManagerBed bed(inventory({vm("p")}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
       .expect_text(std::string(" x "))
       .expect_text(std::string("d"))
@@ -95,7 +100,8 @@ TEST(CreateSnapshot, BlankNameIsKeptAsTyped) {
 }
 
 TEST(ListSnapshots, ForestIsNumberedAcrossTheTreeAndIndentedByLevel) {
-  Bed bed(inventory({vm("p", "poweredOff", {snap("A", {snap("B", {snap("C")})}), snap("D")})}));
+  ManagerBed bed(
+      inventory({vm("p", "poweredOff", {snap("A", {snap("B", {snap("C")})}), snap("D")})}));
   bed.dialogs.expect_radio("p");
   workflows::list_snapshots_interactive(*bed.manager, bed.dialogs);
   const auto lines = bed.take_lines();
@@ -125,7 +131,7 @@ TEST(ListSnapshots, ForestIsNumberedAcrossTheTreeAndIndentedByLevel) {
 TEST(ListSnapshots, MemoryMarkOnlyForASnapshotThatCapturedMemory) {
   // Of a running VM, one snapshot with memory and one without; of a stopped VM, memory
   // asked for but none to capture.
-  Bed bed(inventory({vm("on", "poweredOn"), vm("off")}));
+  ManagerBed bed(inventory({vm("on", "poweredOn"), vm("off")}));
   ASSERT_TRUE(bed.manager->create_snapshot("on", "hot", std::nullopt, /*memory=*/true));
   ASSERT_TRUE(bed.manager->create_snapshot("on", "cold", std::nullopt, /*memory=*/false));
   ASSERT_TRUE(bed.manager->create_snapshot("off", "idle", std::nullopt, /*memory=*/true));
@@ -152,7 +158,7 @@ TEST(ListSnapshots, MemoryMarkOnlyForASnapshotThatCapturedMemory) {
 }
 
 TEST(ListSnapshots, VmWithoutSnapshots) {
-  Bed bed(inventory({vm("p")}));
+  ManagerBed bed(inventory({vm("p")}));
   bed.dialogs.expect_radio("p");
   workflows::list_snapshots_interactive(*bed.manager, bed.dialogs);
   EXPECT_EQ(bed.take_lines(), (std::vector<std::string>{
@@ -160,6 +166,37 @@ TEST(ListSnapshots, VmWithoutSnapshots) {
                                   line("<green>Selected VM: </green><yellow>{}</yellow>", {"p"}),
                                   line("<yellow>VM '{}' has no snapshots</yellow>", {"p"}),
                                   line("<yellow>No snapshots found for VM '{}'</yellow>", {"p"})}));
+}
+
+class LocalZone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  static void use(const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(LocalZone, DefaultSnapshotNameUsesLocalTimeZeroPadded) {
+  // 2026-01-02T03:04:05Z
+  const auto moment = std::chrono::system_clock::from_time_t(1767323045);
+  use("UTC0");
+  EXPECT_EQ(workflows::default_snapshot_name(moment), "Snapshot-20260102-030405");
+  use("IST-5:30");  // POSIX sign: 5:30 east of UTC
+  EXPECT_EQ(workflows::default_snapshot_name(moment), "Snapshot-20260102-083405");
+  use("XST11");  // 11 hours west: the previous day, past noon
+  EXPECT_EQ(workflows::default_snapshot_name(moment), "Snapshot-20260101-160405");
 }
 
 }  // namespace

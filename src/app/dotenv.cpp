@@ -122,6 +122,48 @@ std::string read_unquoted(Reader& in) {
 
 bool is_key_char(char c) { return !is_blank(c) && c != '=' && c != '\n' && c != '#' && c != '\0'; }
 
+// "export" only counts as a keyword when a blank follows it.
+void skip_export_keyword(Reader& in) {
+  if (!in.starts_with("export")) return;
+  Reader probe = in;
+  for (int i = 0; i < 6; ++i) probe.take();
+  if (!probe.done() && is_blank(probe.peek())) {
+    in = probe;
+    in.skip_blanks();
+  }
+}
+
+std::optional<std::string> read_value(Reader& in) {
+  if (in.peek() == '\'') return read_single_quoted(in);
+  if (in.peek() == '"') return read_double_quoted(in);
+  return read_unquoted(in);
+}
+
+// Reads one line into `content`; false when the line is malformed.
+bool read_line(Reader& in, DotenvContent& content) {
+  in.skip_blanks();
+  if (in.at_line_end() || in.peek() == '#') {
+    in.skip_line();
+    return true;
+  }
+  skip_export_keyword(in);
+  std::string key;
+  while (!in.done() && is_key_char(in.peek())) key += in.take();
+  if (key.empty()) return false;
+  in.skip_blanks();
+  if (in.at_line_end()) {  // a bare key: nothing to set
+    if (!in.done()) in.take();
+    return true;
+  }
+  if (in.peek() != '=') return false;
+  in.take();
+  in.skip_blanks();
+  std::optional<std::string> value = read_value(in);
+  if (!value || !finish_line(in)) return false;
+  content.entries.emplace_back(std::move(key), std::move(*value));
+  return true;
+}
+
 }  // namespace
 
 DotenvContent parse_dotenv(std::string_view text) {
@@ -130,56 +172,10 @@ DotenvContent parse_dotenv(std::string_view text) {
   while (!in.done()) {
     const std::size_t start_pos = in.pos();
     const int start_line = in.line();
-    auto bad = [&] {
+    if (!read_line(in, content)) {
       content.bad_lines.push_back(start_line);
       in.restart_after_line(start_pos, start_line);
-    };
-
-    in.skip_blanks();
-    if (in.at_line_end() || in.peek() == '#') {
-      in.skip_line();
-      continue;
     }
-    if (in.starts_with("export")) {
-      // "export" only counts as a keyword when a blank follows it.
-      Reader probe = in;
-      for (int i = 0; i < 6; ++i) probe.take();
-      if (!probe.done() && is_blank(probe.peek())) {
-        in = probe;
-        in.skip_blanks();
-      }
-    }
-    std::string key;
-    while (!in.done() && is_key_char(in.peek())) key += in.take();
-    if (key.empty()) {
-      bad();
-      continue;
-    }
-    in.skip_blanks();
-    if (in.at_line_end()) {  // a bare key: nothing to set
-      if (!in.done()) in.take();
-      continue;
-    }
-    if (in.peek() != '=') {
-      bad();
-      continue;
-    }
-    in.take();
-    in.skip_blanks();
-
-    std::optional<std::string> value;
-    if (in.peek() == '\'') {
-      value = read_single_quoted(in);
-    } else if (in.peek() == '"') {
-      value = read_double_quoted(in);
-    } else {
-      value = read_unquoted(in);
-    }
-    if (!value || !finish_line(in)) {
-      bad();
-      continue;
-    }
-    content.entries.emplace_back(std::move(key), std::move(*value));
   }
   return content;
 }

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   Floor floor;
   floor.url = std::string("https://") + argv[1] + "/sdk";
   curl_easy_setopt(floor.curl, CURLOPT_COOKIEFILE, "");
-  if (const char* ca = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(floor.curl, CURLOPT_CAINFO, ca);
+  if (const char* ca = std::getenv("SSL_CERT_FILE"))
+    curl_easy_setopt(floor.curl, CURLOPT_CAINFO, ca);
 
   std::string content = floor.post(envelope("<RetrieveServiceContent xmlns=\"urn:vim25\">" +
                                             ref("_this", "ServiceInstance", "ServiceInstance") +
@@ -101,8 +102,8 @@ int main(int argc, char** argv) {
                           "</CreateContainerView>")),
       "returnval");
 
-  const std::string paths[] = {"name", "runtime.powerState", "guest.ipAddress", "guest.net",
-                               "guest.toolsStatus", "config.guestFullName"};
+  const std::string paths[] = {"name",      "runtime.powerState", "guest.ipAddress",
+                               "guest.net", "guest.toolsStatus",  "config.guestFullName"};
   std::string spec = "<specSet><propSet><type>VirtualMachine</type>";
   for (const auto& path : paths) spec += "<pathSet>" + path + "</pathSet>";
   spec += "</propSet><objectSet>" + ref("obj", "ContainerView", view) +

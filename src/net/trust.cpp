@@ -63,8 +63,9 @@ bool is_hashed_ca_dir(const std::string& dir) {
     std::string name = it->path().filename().string();
     if (name.size() < 10 || name[8] != '.') continue;
     auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    bool hashed = std::all_of(name.begin(), name.begin() + 8, hex) &&
-                  std::all_of(name.begin() + 9, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool hashed =
+        std::all_of(name.begin(), name.begin() + 8, hex) &&
+        std::all_of(name.begin() + 9, name.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (hashed) return true;
   }
   return false;

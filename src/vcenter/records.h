@@ -10,10 +10,10 @@ namespace vcenter {
 // One VM as the VM table and the DNS sync see it.
 struct VmInfo {
   std::string name;
-  std::string power_state;               // e.g. "poweredOn", or "Unknown"
+  std::string power_state;                // e.g. "poweredOn", or "Unknown"
   std::vector<std::string> ip_addresses;  // main address alone, else every adapter's
-  std::string tools_status;              // e.g. "toolsOk", or "Unknown"
-  std::string guest_os;                  // config.guestFullName, or "Unknown"
+  std::string tools_status;               // e.g. "toolsOk", or "Unknown"
+  std::string guest_os;                   // config.guestFullName, or "Unknown"
   bool operator==(const VmInfo&) const = default;
 };
 

@@ -29,7 +29,8 @@ class TaskWatch {
 };
 
 // Waits until the task is in success or error and gives its info; `on_update` sees each
-// state before that as it changes. A task that has ended at the first read takes no filter. The filter is destroyed on every way out, an interrupt included.
+// state before that as it changes. A task that has ended at the first read takes no filter. The
+// filter is destroyed on every way out, an interrupt included.
 TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, const MoRef& task,
                            int max_wait_seconds,
                            const std::function<void(const TaskInfo&)>& on_update);

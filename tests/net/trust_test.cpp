@@ -1,13 +1,13 @@
 // The system store is used as a hashed directory only when OpenSSL can look certificates
 // up in it; otherwise its bundle must be loaded, or the system CAs would be lost.
+#include "net/trust.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "net/trust.h"
 
 namespace {
 
@@ -25,8 +25,9 @@ TEST(HashedCaDir, NeedsAnOpenSslHashLink) {
       {"no digit after the dot", {"5ad8a5d6.pem"}, false},
       {"empty", {}, false},
   };
-  auto root = std::filesystem::temp_directory_path() /
-              ("vcsm-hashed-ca-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  auto root =
+      std::filesystem::temp_directory_path() /
+      ("vcsm-hashed-ca-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   for (const auto& c : cases) {
     auto dir = root / c.what;
     std::filesystem::create_directories(dir);

@@ -1,13 +1,13 @@
 // The harness itself: child processes end with their owner, start-up failures are reported
 // with the child's own words, and environment changes are undone.
+#include "support/testbed.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-
-#include "support/testbed.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "support/tmux.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "support/tmux.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
+#include "vcenter/snapshot_requests.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "vcenter/snapshot_requests.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
+#include "vcenter/snapshot_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include "vcenter/snapshot_tree.h"
 
 namespace {
 

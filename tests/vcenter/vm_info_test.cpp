@@ -1,7 +1,7 @@
 // The vm_info rules on property sets as a RetrievePropertiesEx answer carries them.
-#include <gtest/gtest.h>
-
 #include "vcenter/vm_info.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -65,12 +65,13 @@ TEST(VmInfoRules, Table) {
        {"web", "Unknown", {"10.0.0.8"}, "Unknown", "Unknown"}},
       {"nothing but the name", "", {"web", "Unknown", {}, "Unknown", "Unknown"}},
       {"unset values sent as empty or nil elements",
-       prop("guest.ipAddress", "<val/>") + prop("guest.net", "<val xsi:type=\"ArrayOfGuestNicInfo\"/>") +
-           prop("guest.toolsStatus", "<val xsi:nil=\"true\"/>") + prop("config.guestFullName", "<val/>"),
+       prop("guest.ipAddress", "<val/>") +
+           prop("guest.net", "<val xsi:type=\"ArrayOfGuestNicInfo\"/>") +
+           prop("guest.toolsStatus", "<val xsi:nil=\"true\"/>") +
+           prop("config.guestFullName", "<val/>"),
        {"web", "Unknown", {}, "Unknown", "Unknown"}},
       {"qualified enumeration values",
-       prop("runtime.powerState",
-            text("xsd:string", "vim.VirtualMachinePowerState.poweredOff")) +
+       prop("runtime.powerState", text("xsd:string", "vim.VirtualMachinePowerState.poweredOff")) +
            prop("guest.toolsStatus",
                 text("xsd:string", "vim.VirtualMachineToolsStatus.toolsNotRunning")),
        {"web", "poweredOff", {}, "toolsNotRunning", "Unknown"}},

@@ -1,10 +1,11 @@
 // What the wait on a task makes of WaitForUpdatesEx answers, without a server.
+#include "vsphere/task_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
 #include "base/failure.h"
-#include "vsphere/task_wait.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ TEST(TaskWatch, FollowsTheChangesOfItsTaskOnly) {
   const std::string other = "<objectSet><kind>modify</kind><obj type=\"Task\">task-8</obj>" +
                             change("info.state", "assign", "success") + "</objectSet>";
   // A running task's info.error is there, unset.
-  take_in(watch, update_set("enter", change("info.state", "assign", "running") +
-                                         change("info.error", "assign"),
-                            other));
+  take_in(watch,
+          update_set("enter",
+                     change("info.state", "assign", "running") + change("info.error", "assign"),
+                     other));
   EXPECT_EQ(watch.info().state, "running");
   EXPECT_EQ(watch.info().error, "");
   EXPECT_FALSE(watch.info().progress);

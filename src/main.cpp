@@ -15,7 +15,9 @@
 #include "terminal/interrupt.h"
 #include "terminal/newt_dialogs.h"
 
-int main(int argc, char** argv) {
+// Before the top-level handler takes over, only a failed allocation can throw, and ending at
+// once is the right answer to it.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // The Vault token and the vCenter password live in this process's memory: a crash
   // must not write them to disk in a core dump.
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

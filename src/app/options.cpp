@@ -102,6 +102,7 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
   std::vector<std::string> storage(argv.begin(), argv.end());
   if (storage.empty()) storage.emplace_back("vcsm");
   std::vector<char*> cargv;
+  cargv.reserve(storage.size() + 1);
   for (auto& s : storage) cargv.push_back(s.data());
   cargv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());

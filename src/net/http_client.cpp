@@ -135,7 +135,8 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(TrustOptions trust, PeerOptions peer) : impl_(std::make_unique<Impl>()) {
+HttpClient::HttpClient(const TrustOptions& trust, PeerOptions peer)
+    : impl_(std::make_unique<Impl>()) {
   ensure_global_init();
   impl_->peer = std::move(peer);
   CURL* h = curl_easy_init();

@@ -44,7 +44,7 @@ struct TransferStats {
 
 class HttpClient : public Transport {
  public:
-  explicit HttpClient(TrustOptions trust = trust_from_environment(), PeerOptions peer = {});
+  explicit HttpClient(const TrustOptions& trust = trust_from_environment(), PeerOptions peer = {});
   ~HttpClient() override;
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

@@ -143,7 +143,7 @@ void Console::clear_progress() {
 }
 
 void Console::emit(std::string line) {
-  constexpr std::size_t kBlock = 64 * 1024;
+  constexpr std::size_t kBlock = std::size_t{64} * 1024;
   if (reported_ || hang_up_received()) return;
   if (!closed_) {
     if (pending_.empty()) {

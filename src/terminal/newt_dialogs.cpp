@@ -135,17 +135,8 @@ struct OwnKeys {
   bool window_open = false;
 };
 
-// One window with text, the middle and Ok/Cancel. Esc cancels; Ctrl-C throws base::Interrupted;
-// Enter on a list or entry that ends the form confirms, as Ok does. Keys of `own` end the
-// run as Ending::key, for the caller to handle, and leave the window open for the next
-// run: opening a window discards what was typed ahead. On confirmation and on those keys
-// `read_answer` runs while the components still live.
-Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
-                  const std::function<void()>& read_answer, const OwnKeys& own = {}) {
-  newtComponent ok = nullptr;
-  newtComponent cancel = nullptr;
-  newtGrid buttons =
-      newtButtonBar(const_cast<char*>("Ok"), &ok, const_cast<char*>("Cancel"), &cancel, nullptr);
+// The window's grid: the text (when there is one), the middle and the buttons.
+newtGrid window_grid(const Layout& layout, const Middle& middle, newtGrid buttons) {
   newtComponent textbox = nullptr;
   if (layout.text_height > 0) {
     int flags = NEWT_FLAG_WRAP;
@@ -167,6 +158,65 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
                      NEWT_ANCHOR_LEFT, 0);
   }
   newtGridSetField(grid, 0, row, NEWT_GRID_SUBGRID, buttons, 0, 0, 0, 0, 0, NEWT_GRID_FLAG_GROWX);
+  return grid;
+}
+
+// Runs the form until a key, a component or a signal ends it. newt goes on waiting for a key
+// when a signal interrupts it: it watches the wake-up descriptor too, so that kill -INT,
+// SIGTERM or SIGHUP end the form as Ctrl-C typed in it does. (A timer that looks at the
+// flag instead lost keys typed quickly under load.)
+newtExitStruct run_form(newtComponent form) {
+  if (interrupt_wake_fd() >= 0) newtFormWatchFd(form, interrupt_wake_fd(), NEWT_FD_READ);
+  newtExitStruct exit{};
+  for (;;) {
+    newtFormRun(form, &exit);
+    if (exit.reason != newtExitStruct::NEWT_EXIT_FDREADY) break;
+    drain_interrupt_wake();
+    if (base::interrupt_requested()) break;  // else a wake-up left over from an earlier signal
+  }
+  return exit;
+}
+
+enum class Outcome { confirm, cancelled, interrupted, failed, key };
+
+// What ended the form means; a key of the caller's own is kept in `ending`.
+Outcome outcome_of(const newtExitStruct& exit, newtComponent cancel, const OwnKeys& own,
+                   Ending& ending) {
+  // Also when the hang-up of the terminal ended its input first.
+  if (base::interrupt_requested()) return Outcome::interrupted;
+  switch (exit.reason) {
+    case newtExitStruct::NEWT_EXIT_HOTKEY:
+      if (exit.u.key == ctrl_c) return Outcome::interrupted;
+      if (exit.u.key == NEWT_KEY_ESCAPE ||
+          (exit.u.key == NEWT_KEY_ENTER && ending.focus == Ending::cancel)) {
+        return Outcome::cancelled;
+      }
+      if (std::find(own.keys.begin(), own.keys.end(), exit.u.key) != own.keys.end()) {
+        ending.key_code = exit.u.key;
+        return Outcome::key;
+      }
+      return Outcome::confirm;  // F12 confirms, as in whiptail
+    case newtExitStruct::NEWT_EXIT_COMPONENT:
+      return exit.u.co == cancel ? Outcome::cancelled : Outcome::confirm;
+    case newtExitStruct::NEWT_EXIT_ERROR:
+      return Outcome::failed;
+    default:
+      return Outcome::confirm;
+  }
+}
+
+// One window with text, the middle and Ok/Cancel. Esc cancels; Ctrl-C throws base::Interrupted;
+// Enter on a list or entry that ends the form confirms, as Ok does. Keys of `own` end the
+// run as Ending::key, for the caller to handle, and leave the window open for the next
+// run: opening a window discards what was typed ahead. On confirmation and on those keys
+// `read_answer` runs while the components still live.
+Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
+                  const std::function<void()>& read_answer, const OwnKeys& own = {}) {
+  newtComponent ok = nullptr;
+  newtComponent cancel = nullptr;
+  newtGrid buttons =
+      newtButtonBar(const_cast<char*>("Ok"), &ok, const_cast<char*>("Cancel"), &cancel, nullptr);
+  newtGrid grid = window_grid(layout, middle, buttons);
   if (own.window_open) {
     newtGridPlace(grid, 1, 1);  // where newtGridWrappedWindow put it in the same window
   } else {
@@ -185,45 +235,12 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
   newtFormSetCurrent(form, own.focus == Ending::ok       ? ok
                            : own.focus == Ending::cancel ? cancel
                                                          : middle.focus);
-  // newt goes on waiting for a key when a signal interrupts it: it watches the wake-up
-  // descriptor too, so that kill -INT, SIGTERM or SIGHUP end the form as Ctrl-C typed in it
-  // does. (A timer that looks at the flag instead lost keys typed quickly under load.)
-  if (interrupt_wake_fd() >= 0) newtFormWatchFd(form, interrupt_wake_fd(), NEWT_FD_READ);
-  newtExitStruct exit{};
-  for (;;) {
-    newtFormRun(form, &exit);
-    if (exit.reason != newtExitStruct::NEWT_EXIT_FDREADY) break;
-    drain_interrupt_wake();
-    if (base::interrupt_requested()) break;  // else a wake-up left over from an earlier signal
-  }
+  const newtExitStruct exit = run_form(form);
 
   Ending ending;
   newtComponent current = newtFormGetCurrent(form);
   ending.focus = current == ok ? Ending::ok : current == cancel ? Ending::cancel : Ending::middle;
-  enum { confirm, cancelled, interrupted, failed, key } result = confirm;
-  switch (exit.reason) {
-    case newtExitStruct::NEWT_EXIT_HOTKEY:
-      if (exit.u.key == ctrl_c) {
-        result = interrupted;
-      } else if (exit.u.key == NEWT_KEY_ESCAPE ||
-                 (exit.u.key == NEWT_KEY_ENTER && current == cancel)) {
-        result = cancelled;
-      } else if (std::find(own.keys.begin(), own.keys.end(), exit.u.key) != own.keys.end()) {
-        result = key;
-        ending.key_code = exit.u.key;
-      }
-      break;  // F12 confirms, as in whiptail
-    case newtExitStruct::NEWT_EXIT_COMPONENT:
-      if (exit.u.co == cancel) result = cancelled;
-      break;
-    case newtExitStruct::NEWT_EXIT_ERROR:
-      result = failed;
-      break;
-    default:
-      break;
-  }
-  // Also when the hang-up of the terminal ended its input first.
-  if (base::interrupt_requested()) result = interrupted;
+  const Outcome outcome = outcome_of(exit, cancel, own, ending);
   struct Teardown {
     newtComponent form;
     newtGrid grid;
@@ -233,20 +250,20 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
       newtGridFree(grid, 1);
       if (!keep_window) newtPopWindowNoRefresh();
     }
-  } teardown{form, grid, result == key};
-  switch (result) {
-    case interrupted:
+  } teardown{form, grid, outcome == Outcome::key};
+  switch (outcome) {
+    case Outcome::interrupted:
       base::clear_interrupt();
       throw base::Interrupted();
-    case failed:
+    case Outcome::failed:
       throw base::Failure("Cannot read the answer to a dialog: the terminal input ended");
-    case cancelled:
+    case Outcome::cancelled:
       ending.kind = Ending::cancelled;
       return ending;
-    case key:
+    case Outcome::key:
       ending.kind = Ending::key;
       break;
-    case confirm:
+    case Outcome::confirm:
       break;
   }
   read_answer();
@@ -283,52 +300,149 @@ std::vector<int> list_keys(ListKind kind, bool moves) {
   return keys;
 }
 
-// What a key of list_keys() does. The list takes the moves while it has the focus; on a
-// button, Up and Down move the focus as newt would and Space presses the button.
-// Typing filters wherever the focus is. Returns the ending to act on, if any.
+bool is_move_key(int key) {
+  return key == NEWT_KEY_UP || key == NEWT_KEY_DOWN || key == NEWT_KEY_PGUP ||
+         key == NEWT_KEY_PGDN || key == NEWT_KEY_HOME || key == NEWT_KEY_END;
+}
+
+void move_cursor(ListFilter& filter, ListKind kind, std::size_t page, int key) {
+  switch (key) {
+    case NEWT_KEY_UP:
+      return filter.move(-1);
+    case NEWT_KEY_DOWN:
+      return filter.move(1);
+    case NEWT_KEY_PGUP:
+      return filter.page_up(kind == ListKind::radio ? page - 1 : page);
+    case NEWT_KEY_PGDN:
+      return filter.page_down(page);
+    case NEWT_KEY_HOME:
+      return filter.home();
+    default:
+      return filter.end();
+  }
+}
+
+// On a button, Up and Down move the focus as newt would; the other moves do nothing.
+void move_focus(Ending& at, int key) {
+  if (key == NEWT_KEY_UP) at.focus = at.focus == Ending::cancel ? Ending::ok : Ending::middle;
+  if (key == NEWT_KEY_DOWN) at.focus = at.focus == Ending::ok ? Ending::cancel : Ending::middle;
+}
+
+// Space presses the button that has the focus, and ticks in a checkbox list.
+std::optional<Ending::Kind> press_space(ListFilter& filter, ListKind kind, Ending::Focus focus) {
+  if (focus == Ending::ok) return Ending::confirmed;
+  if (focus == Ending::cancel) return Ending::cancelled;
+  if (kind == ListKind::checkbox) {
+    filter.toggle();
+    filter.move(1);
+  }
+  return std::nullopt;
+}
+
+// What a key of list_keys() does. The list takes the moves while it has the focus; typing
+// filters wherever the focus is. Returns the ending to act on, if any.
 std::optional<Ending::Kind> handle_list_key(ListFilter& filter, ListKind kind, std::size_t page,
                                             Ending& at) {
   const int key = at.key_code;
-  const bool on_list = at.focus == Ending::middle;
-  switch (key) {
-    case NEWT_KEY_UP:
-      if (on_list) filter.move(-1);
-      if (!on_list) at.focus = at.focus == Ending::cancel ? Ending::ok : Ending::middle;
-      return std::nullopt;
-    case NEWT_KEY_DOWN:
-      if (on_list) filter.move(1);
-      if (!on_list) at.focus = at.focus == Ending::ok ? Ending::cancel : Ending::middle;
-      return std::nullopt;
-    case NEWT_KEY_PGUP:
-      if (on_list) filter.page_up(kind == ListKind::radio ? page - 1 : page);
-      return std::nullopt;
-    case NEWT_KEY_PGDN:
-      if (on_list) filter.page_down(page);
-      return std::nullopt;
-    case NEWT_KEY_HOME:
-      if (on_list) filter.home();
-      return std::nullopt;
-    case NEWT_KEY_END:
-      if (on_list) filter.end();
-      return std::nullopt;
-    case NEWT_KEY_BKSPC:
-    case 0x7f:
-    case 0x08:
-      filter.erase();
-      return std::nullopt;
-    case ' ':
-      if (at.focus == Ending::ok) return Ending::confirmed;
-      if (at.focus == Ending::cancel) return Ending::cancelled;
-      if (kind == ListKind::checkbox) {
-        filter.toggle();
-        filter.move(1);
-      }
-      return std::nullopt;
-    default:
-      filter.type(std::string(1, static_cast<char>(key)));
-      return std::nullopt;
+  if (is_move_key(key)) {
+    if (at.focus == Ending::middle) {
+      move_cursor(filter, kind, page, key);
+    } else {
+      move_focus(at, key);
+    }
+    return std::nullopt;
+  }
+  if (key == ' ') return press_space(filter, kind, at.focus);
+  if (key == NEWT_KEY_BKSPC || key == 0x7f || key == 0x08) {
+    filter.erase();
+  } else {
+    filter.type(std::string(1, static_cast<char>(key)));
+  }
+  return std::nullopt;
+}
+
+// The list component with the rows in sight, the cursor and (in a checkbox list) the ticks.
+newtComponent list_in_sight(ListKind kind, const Layout& layout, int width,
+                            const ListFilter& filter, const std::vector<Choice>& choices,
+                            const std::vector<std::string>& labels) {
+  const std::size_t rows = filter.rows_shown();
+  auto entry = [&](std::size_t row) { return filter.visible()[filter.top() + row]; };
+  if (kind == ListKind::radio) {
+    newtComponent list = newtListbox(-1, -1, layout.list_height, NEWT_FLAG_RETURNEXIT);
+    for (std::size_t row = 0; row < rows; ++row) {
+      newtListboxAppendEntry(list, labels[entry(row)].c_str(), &choices[entry(row)]);
+    }
+    newtListboxSetWidth(list, width);
+    if (rows > 0) newtListboxSetCurrent(list, static_cast<int>(filter.cursor() - filter.top()));
+    return list;
+  }
+  newtComponent list = newtCheckboxTree(-1, -1, layout.list_height, 0);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const void* data = &choices[entry(row)];
+    newtCheckboxTreeAddItem(list, labels[entry(row)].c_str(), data, 0, NEWT_ARG_APPEND,
+                            NEWT_ARG_LAST);
+    newtCheckboxTreeSetEntryValue(list, data, filter.ticked(entry(row)) ? '*' : ' ');
+  }
+  newtCheckboxTreeSetWidth(list, width);
+  if (rows > 0) {
+    newtCheckboxTreeSetCurrent(
+        list, const_cast<Choice*>(&choices[entry(filter.cursor() - filter.top())]));
+  }
+  return list;
+}
+
+// The list beside a scroll bar of ours for the whole list.
+Middle with_scroll_bar(newtComponent list, const Layout& layout, const ListFilter& filter) {
+  newtComponent bar = newtVerticalScrollbar(-1, -1, layout.list_height, NEWT_COLORSET_LISTBOX,
+                                            NEWT_COLORSET_ACTLISTBOX);
+  newtScrollbarSet(bar, static_cast<int>(filter.cursor()) + 1,
+                   static_cast<int>(filter.visible().size()));
+  Middle middle{list, newtCreateGrid(2, 1)};
+  newtGridSetField(middle.subgrid, 0, 0, NEWT_GRID_COMPONENT, list, 0, 0, 0, 0, NEWT_ANCHOR_LEFT,
+                   0);
+  newtGridSetField(middle.subgrid, 1, 0, NEWT_GRID_COMPONENT, bar, 1, 0, 0, 0, 0, 0);
+  return middle;
+}
+
+// Where newt's own list left the cursor and the ticks, for the next frame.
+void read_back(newtComponent list, ListKind kind, ListFilter& filter,
+               const std::vector<Choice>& choices) {
+  const void* current =
+      kind == ListKind::radio ? newtListboxGetCurrent(list) : newtCheckboxTreeGetCurrent(list);
+  // The rows in sight as they were drawn, before a move here changes anything.
+  const std::size_t top = filter.top();
+  const std::size_t rows = filter.rows_shown();
+  for (std::size_t row = 0; row < rows; ++row) {
+    const std::size_t entry = filter.visible()[top + row];
+    const Choice* choice = &choices[entry];
+    if (choice == current)
+      filter.move(static_cast<long>(top + row) - static_cast<long>(filter.cursor()));
+    if (kind == ListKind::checkbox) {
+      const bool ticked = newtCheckboxTreeGetEntryValue(list, choice) == '*';
+      if (ticked != filter.ticked(entry)) filter.toggle_entry(entry);
+    }
   }
 }
+
+// The filter's line at the foot of the screen while something is typed.
+class FilterLine {
+ public:
+  FilterLine(const ListFilter& filter, std::size_t total) : shown_(!filter.text().empty()) {
+    if (!shown_) return;
+    std::string line = "Filter: " + base::escape_controls(filter.text()) + "  (" +
+                       std::to_string(filter.visible().size()) + " of " + std::to_string(total) +
+                       ")";
+    newtPushHelpLine(line.c_str());
+  }
+  FilterLine(const FilterLine&) = delete;
+  FilterLine& operator=(const FilterLine&) = delete;
+  ~FilterLine() {
+    if (shown_) newtPopHelpLine();
+  }
+
+ private:
+  bool shown_;
+};
 
 // A radio or checkbox list that filters as the user types (see list_filter.h). newt is
 // given only the rows in sight, with a scroll bar of ours for the whole list, so that a
@@ -350,71 +464,15 @@ std::optional<ListFilter> run_list(const std::string& title, const std::string& 
   for (;;) {
     const bool scrolls = filter.visible().size() > static_cast<std::size_t>(layout.list_height);
     own.keys = scrolls ? all_keys : typing;
-    const int list_width = layout.width - (scrolls ? 2 : 0);
-    newtComponent list = nullptr;
-    const std::size_t rows = filter.rows_shown();
-    auto entry = [&](std::size_t row) { return filter.visible()[filter.top() + row]; };
-    if (kind == ListKind::radio) {
-      list = newtListbox(-1, -1, layout.list_height, NEWT_FLAG_RETURNEXIT);
-      for (std::size_t row = 0; row < rows; ++row) {
-        newtListboxAppendEntry(list, labels[entry(row)].c_str(), &choices[entry(row)]);
-      }
-      newtListboxSetWidth(list, list_width);
-      if (rows > 0) newtListboxSetCurrent(list, static_cast<int>(filter.cursor() - filter.top()));
-    } else {
-      list = newtCheckboxTree(-1, -1, layout.list_height, 0);
-      for (std::size_t row = 0; row < rows; ++row) {
-        const void* data = &choices[entry(row)];
-        newtCheckboxTreeAddItem(list, labels[entry(row)].c_str(), data, 0, NEWT_ARG_APPEND,
-                                NEWT_ARG_LAST);
-        newtCheckboxTreeSetEntryValue(list, data, filter.ticked(entry(row)) ? '*' : ' ');
-      }
-      newtCheckboxTreeSetWidth(list, list_width);
-      if (rows > 0) {
-        newtCheckboxTreeSetCurrent(
-            list, const_cast<Choice*>(&choices[entry(filter.cursor() - filter.top())]));
-      }
-    }
-    Middle middle{list};
-    if (scrolls) {
-      newtComponent bar = newtVerticalScrollbar(-1, -1, layout.list_height, NEWT_COLORSET_LISTBOX,
-                                                NEWT_COLORSET_ACTLISTBOX);
-      newtScrollbarSet(bar, static_cast<int>(filter.cursor()) + 1,
-                       static_cast<int>(filter.visible().size()));
-      middle.subgrid = newtCreateGrid(2, 1);
-      newtGridSetField(middle.subgrid, 0, 0, NEWT_GRID_COMPONENT, list, 0, 0, 0, 0,
-                       NEWT_ANCHOR_LEFT, 0);
-      newtGridSetField(middle.subgrid, 1, 0, NEWT_GRID_COMPONENT, bar, 1, 0, 0, 0, 0, 0);
-    }
-    const bool filtering = !filter.text().empty();
-    if (filtering) {
-      std::string line = "Filter: " + base::escape_controls(filter.text()) + "  (" +
-                         std::to_string(filter.visible().size()) + " of " +
-                         std::to_string(choices.size()) + ")";
-      newtPushHelpLine(line.c_str());
-    }
+    newtComponent list =
+        list_in_sight(kind, layout, layout.width - (scrolls ? 2 : 0), filter, choices, labels);
+    const Middle middle = scrolls ? with_scroll_bar(list, layout, filter) : Middle{list};
     Ending ending;
-    try {
-      // Where newt's own list left the cursor and the ticks, for the next frame.
-      auto read_back = [&] {
-        const void* current = kind == ListKind::radio ? newtListboxGetCurrent(list)
-                                                      : newtCheckboxTreeGetCurrent(list);
-        for (std::size_t row = 0; row < rows; ++row) {
-          const Choice* choice = &choices[entry(row)];
-          if (choice == current)
-            filter.move(static_cast<long>(filter.top() + row) - static_cast<long>(filter.cursor()));
-          if (kind == ListKind::checkbox) {
-            const bool ticked = newtCheckboxTreeGetEntryValue(list, choice) == '*';
-            if (ticked != filter.ticked(entry(row))) filter.toggle_entry(entry(row));
-          }
-        }
-      };
-      ending = run_dialog(title, layout, middle, read_back, own);
-    } catch (...) {
-      if (filtering) newtPopHelpLine();
-      throw;
+    {
+      FilterLine line(filter, choices.size());
+      ending = run_dialog(
+          title, layout, middle, [&] { read_back(list, kind, filter, choices); }, own);
     }
-    if (filtering) newtPopHelpLine();
     std::optional<Ending::Kind> decided = ending.kind;
     if (ending.kind == Ending::key) {
       decided = handle_list_key(filter, kind, static_cast<std::size_t>(layout.list_height), ending);
@@ -436,8 +494,13 @@ std::optional<ListFilter> run_list(const std::string& title, const std::string& 
 
 // newt does not free a form's list of watched descriptors (8 bytes a dialog): not ours to fix,
 // and not to be reported as our leak, nor counted on the screen, by the sanitizer builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:newtFormWatchFd\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// The names are the sanitizer's own hooks, hence reserved.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "leak:newtFormWatchFd\n";
+}
+extern "C" const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+  return "print_suppressions=0";
+}
 
 std::optional<std::string> NewtDialogs::radio_list(const std::string& title,
                                                    const std::string& text,

@@ -67,7 +67,7 @@ std::string endpoint_url(const std::string& host, int port) {
 
 VCenterSnapshotManager::VCenterSnapshotManager(std::string host, std::string user,
                                                std::string password, Args* args, int port,
-                                               ManagerSettings settings)
+                                               const ManagerSettings& settings)
     : host(std::move(host)),
       user(std::move(user)),
       password(std::move(password)),

@@ -43,7 +43,8 @@ struct ManagerSettings {
 class VCenterSnapshotManager {
  public:
   VCenterSnapshotManager(std::string host, std::string user, std::string password,
-                         Args* args = nullptr, int port = 443, ManagerSettings settings = {});
+                         Args* args = nullptr, int port = 443,
+                         const ManagerSettings& settings = {});
   ~VCenterSnapshotManager();  // logs a still-open session out, silently
   VCenterSnapshotManager(const VCenterSnapshotManager&) = delete;
   VCenterSnapshotManager& operator=(const VCenterSnapshotManager&) = delete;

@@ -39,6 +39,27 @@ pugi::xml_node value_of(pugi::xml_node prop) {
 
 enum class Paging { on_demand, ahead };
 
+// Visits the objects of one page; false when the visitor stopped.
+bool visit_page(pugi::xml_node result, const ObjectVisitor& visit) {
+  for (pugi::xml_node object : result.children("objects")) {
+    if (!visit(ObjectContent(object))) return false;
+  }
+  return true;
+}
+
+// After a visitor stopped: releases the server's result set, whose token is the one of the
+// page fetched ahead when there is one.
+void release_rest(SoapClient& soap, const MoRef& collector, std::future<RawReply>& next,
+                  std::string token) {
+  try {
+    if (next.valid()) token = child_text(SoapClient::parse(next.get()).returnval(), "token");
+    if (!token.empty())
+      soap.call("CancelRetrievePropertiesEx", collector, {Arg::text("token", token)});
+  } catch (const base::Failure&) {
+    // The caller has what it came for; the server drops the result set with the session.
+  }
+}
+
 // RetrievePropertiesEx, then ContinueRetrievePropertiesEx while a token comes back. Ahead,
 // the next page is on its way while this one is parsed and visited; on demand, it is asked
 // for only once this one is done, so that a visitor that stops early costs no further page.
@@ -46,7 +67,7 @@ enum class Paging { on_demand, ahead };
 void retrieve(SoapClient& soap, const ServiceContent& content, const Arg::Writer& spec,
               int page_size, const ObjectVisitor& visit, Paging paging) {
   const MoRef& collector = content.property_collector;
-  auto continue_with = [&soap, &collector](std::string token) {
+  auto continue_with = [&soap, &collector](const std::string& token) {
     return soap.send("ContinueRetrievePropertiesEx", collector, {Arg::text("token", token)});
   };
   RawReply raw = soap.send("RetrievePropertiesEx", collector,
@@ -69,21 +90,8 @@ void retrieve(SoapClient& soap, const ServiceContent& content, const Arg::Writer
       throw base::Failure("vCenter's paging token was misread: '" + *ahead + "' for '" + token +
                           "'");
     }
-    bool stopped = false;
-    for (pugi::xml_node object : result.children("objects")) {
-      if (!visit(ObjectContent(object))) {
-        stopped = true;
-        break;
-      }
-    }
-    if (stopped) {
-      try {
-        if (next.valid()) token = child_text(SoapClient::parse(next.get()).returnval(), "token");
-        if (!token.empty())
-          soap.call("CancelRetrievePropertiesEx", collector, {Arg::text("token", token)});
-      } catch (const base::Failure&) {
-        // The caller has what it came for; the server drops the result set with the session.
-      }
+    if (!visit_page(result, visit)) {
+      release_rest(soap, collector, next, token);
       return;
     }
     if (token.empty()) return;

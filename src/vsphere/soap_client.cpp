@@ -69,7 +69,7 @@ bool session_refused(const RawReply& raw) {
 
 }  // namespace
 
-Fault::Fault(std::string fault_type, std::string message, std::source_location where)
+Fault::Fault(std::string fault_type, const std::string& message, std::source_location where)
     : base::Failure(message.empty() ? fault_type : fault_type + ": " + message, where),
       fault_type_(std::move(fault_type)) {}
 

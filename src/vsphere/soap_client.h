@@ -19,7 +19,7 @@ namespace vsphere {
 // "<type>: <faultstring>".
 class Fault : public base::Failure {
  public:
-  Fault(std::string fault_type, std::string message,
+  Fault(std::string fault_type, const std::string& message,
         std::source_location where = std::source_location::current());
   const std::string& fault_type() const { return fault_type_; }
   const char* kind() const noexcept override { return "SoapFault"; }

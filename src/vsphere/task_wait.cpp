@@ -51,34 +51,40 @@ class TaskFilter {
   MoRef ref_;
 };
 
+// One changed property of the task.
+void apply_change(TaskInfo& info, pugi::xml_node change) {
+  std::string_view name = change.child_value("name");
+  std::string_view op = change.child_value("op");
+  const bool removed = op == "remove" || op == "indirectRemove";
+  pugi::xml_node val = change.child("val");
+  if (name == "info.state") {
+    info.state = removed ? "" : val.text().get();
+  } else if (name == "info.progress") {
+    info.progress.reset();
+    if (!removed && *val.text().get() != '\0') info.progress = val.text().as_int();
+  } else if (name == "info.error") {
+    info.error = removed || !val.first_child() ? "" : fault_text(val);
+  }
+}
+
 }  // namespace
 
 void TaskWatch::apply(pugi::xml_node update_set) {
   for (pugi::xml_node filter : update_set.children("filterSet")) {
     for (pugi::xml_node object : filter.children("objectSet")) {
-      if (read_ref(object.child("obj")) != task_) continue;
-      if (std::string_view(object.child_value("kind")) == "leave") {
-        throw unreadable(task_, "it no longer exists");
-      }
-      for (pugi::xml_node gap : object.children("missingSet")) {
-        throw unreadable(task_, fault_text(gap.child("fault")));
-      }
-      for (pugi::xml_node change : object.children("changeSet")) {
-        std::string_view name = change.child_value("name");
-        std::string_view op = change.child_value("op");
-        const bool removed = op == "remove" || op == "indirectRemove";
-        pugi::xml_node val = change.child("val");
-        if (name == "info.state") {
-          info_.state = removed ? "" : val.text().get();
-        } else if (name == "info.progress") {
-          info_.progress.reset();
-          if (!removed && *val.text().get() != '\0') info_.progress = val.text().as_int();
-        } else if (name == "info.error") {
-          info_.error = removed || !val.first_child() ? "" : fault_text(val);
-        }
-      }
+      if (read_ref(object.child("obj")) == task_) apply_object(object);
     }
   }
+}
+
+void TaskWatch::apply_object(pugi::xml_node object) {
+  if (std::string_view(object.child_value("kind")) == "leave") {
+    throw unreadable(task_, "it no longer exists");
+  }
+  if (pugi::xml_node gap = object.child("missingSet")) {
+    throw unreadable(task_, fault_text(gap.child("fault")));
+  }
+  for (pugi::xml_node change : object.children("changeSet")) apply_change(info_, change);
 }
 
 TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, const MoRef& task,

@@ -24,6 +24,8 @@ class TaskWatch {
   bool ended() const { return info_.ended(); }
 
  private:
+  void apply_object(pugi::xml_node object);
+
   MoRef task_;
   TaskInfo info_;
 };

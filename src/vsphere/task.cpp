@@ -16,26 +16,25 @@ TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef&
   bool found = false;
   TaskInfo info;
   std::string missing;  // why the state could not be read, when it could not
-  retrieve_objects(soap, content, {task}, {"info.state", "info.error", "info.progress"},
-                   [&](const ObjectContent& object) {
-                     found = true;
-                     info.state = object.property("info.state").text().get();
-                     if (info.state == "error")
-                       info.error = fault_text(object.property("info.error"));
-                     if (pugi::xml_node progress = object.property("info.progress"))
-                       info.progress = progress.text().as_int();
-                     for (pugi::xml_node gap : object.node().children("missingSet")) {
-                       if (missing.empty()) missing = fault_text(gap.child("fault"));
-                     }
-                     return true;
-                   });
-  if (info.state.empty()) {
-    std::string text = "Cannot read the state of task '" + to_text(task) + "'";
-    if (!found) text += ": it no longer exists";
-    if (!missing.empty()) text += ": " + missing;
-    throw base::Failure(text);
-  }
+  retrieve_objects(soap, content, {task}, kTaskInfoPaths, [&](const ObjectContent& object) {
+    found = true;
+    info.state = object.property("info.state").text().get();
+    if (info.state == "error") info.error = fault_text(object.property("info.error"));
+    if (pugi::xml_node progress = object.property("info.progress"))
+      info.progress = progress.text().as_int();
+    for (pugi::xml_node gap : object.node().children("missingSet")) {
+      if (missing.empty()) missing = fault_text(gap.child("fault"));
+    }
+    return true;
+  });
+  if (info.state.empty()) throw task_unreadable(task, found ? missing : "it no longer exists");
   return info;
+}
+
+base::Failure task_unreadable(const MoRef& task, const std::string& why) {
+  std::string text = "Cannot read the state of task '" + to_text(task) + "'";
+  if (!why.empty()) text += ": " + why;
+  return base::Failure(text);
 }
 
 std::string fault_text(pugi::xml_node fault) {

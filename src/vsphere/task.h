@@ -1,7 +1,9 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/failure.h"
 #include "vsphere/moref.h"
 #include "vsphere/service_content.h"
 #include "vsphere/soap_client.h"
@@ -15,6 +17,13 @@ struct TaskInfo {
 
   bool ended() const { return state == "success" || state == "error"; }
 };
+
+// What is read of a task: info.state, info.error and info.progress.
+inline const std::vector<std::string> kTaskInfoPaths = {"info.state", "info.error",
+                                                        "info.progress"};
+
+// "Cannot read the state of task '<task>'", and ": <why>" when a reason is known.
+base::Failure task_unreadable(const MoRef& task, const std::string& why);
 
 // Reads info.state, info.error and info.progress of a task afresh.
 TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef& task);

@@ -8,12 +8,6 @@
 namespace vsphere {
 namespace {
 
-const std::vector<std::string> kPaths = {"info.state", "info.progress", "info.error"};
-
-base::Failure unreadable(const MoRef& task, const std::string& why) {
-  return base::Failure("Cannot read the state of task '" + to_text(task) + "': " + why);
-}
-
 // A filter on one task, destroyed by its destructor (or earlier by destroy(), which lets
 // failures through).
 class TaskFilter {
@@ -21,7 +15,7 @@ class TaskFilter {
   TaskFilter(SoapClient& soap, const ServiceContent& content, const MoRef& task)
       : soap_(soap), collector_(content.property_collector) {
     auto spec = [&](pugi::xml_node node) {
-      write_property_spec(node.append_child("propSet"), task.type, kPaths);
+      write_property_spec(node.append_child("propSet"), task.type, kTaskInfoPaths);
       write_ref(node.append_child("objectSet").append_child("obj"), task);
     };
     ref_ = read_ref(soap.call("CreateFilter", collector_,
@@ -79,10 +73,10 @@ void TaskWatch::apply(pugi::xml_node update_set) {
 
 void TaskWatch::apply_object(pugi::xml_node object) {
   if (std::string_view(object.child_value("kind")) == "leave") {
-    throw unreadable(task_, "it no longer exists");
+    throw task_unreadable(task_, "it no longer exists");
   }
   if (pugi::xml_node gap = object.child("missingSet")) {
-    throw unreadable(task_, fault_text(gap.child("fault")));
+    throw task_unreadable(task_, fault_text(gap.child("fault")));
   }
   for (pugi::xml_node change : object.children("changeSet")) apply_change(info_, change);
 }
@@ -110,7 +104,7 @@ TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, cons
       version = child_text(set, "version");
       watch.apply(set);
     }
-    if (watch.info().state.empty()) throw unreadable(task, "it no longer exists");
+    if (watch.info().state.empty()) throw task_unreadable(task, "it no longer exists");
     if (watch.ended()) break;
     // The filter's first answer repeats what the plain read showed.
     const TaskInfo& now = watch.info();

@@ -38,9 +38,9 @@ vcenter::Results sync_with(PiholeClient& client, terminal::Console& console,
 vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
                                   const std::string& password,
                                   const std::vector<vcenter::VmInfo>& vms,
-                                  net::TrustOptions trust) {
+                                  const net::TrustOptions& trust) {
   announce(console, address);
-  net::HttpClient http(std::move(trust), peer_options());
+  net::HttpClient http(trust, peer_options());
   PiholeClient client(address, http);
   return sync_with(client, console, password, vms);
 }

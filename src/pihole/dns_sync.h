@@ -17,7 +17,7 @@ namespace pihole {
 vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
                                   const std::string& password,
                                   const std::vector<vcenter::VmInfo>& vms,
-                                  net::TrustOptions trust = net::trust_from_environment());
+                                  const net::TrustOptions& trust = net::trust_from_environment());
 // The same over `transport`, which stands for an HttpClient with Pi-hole's peer_options().
 vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
                                   const std::string& password,

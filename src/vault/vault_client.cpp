@@ -115,12 +115,12 @@ std::string kv2_data_path(const std::string& mount, const std::string& path) {
 }
 
 VaultClient::VaultClient(std::string address, std::string token,
-                         std::optional<std::string> vault_namespace, net::TrustOptions trust,
+                         std::optional<std::string> vault_namespace, const net::TrustOptions& trust,
                          net::PeerOptions peer)
     : address_(checked_address(std::move(address))),
       token_(std::move(token)),
       namespace_(std::move(vault_namespace)),
-      owned_(std::make_unique<net::HttpClient>(std::move(trust), std::move(peer))),
+      owned_(std::make_unique<net::HttpClient>(trust, std::move(peer))),
       transport_(*owned_) {}
 
 VaultClient::VaultClient(std::string address, std::string token,

@@ -44,7 +44,7 @@ class VaultClient {
   // `vault_namespace` (VAULT_NAMESPACE) goes with every request when not empty.
   VaultClient(std::string address, std::string token,
               std::optional<std::string> vault_namespace = std::nullopt,
-              net::TrustOptions trust = net::trust_from_environment({"VAULT_CACERT"}),
+              const net::TrustOptions& trust = net::trust_from_environment({"VAULT_CACERT"}),
               net::PeerOptions peer = peer_options());
   // The same over `transport`, which stands for an HttpClient with peer_options() and must
   // outlive this client.

@@ -18,19 +18,19 @@
 
 namespace {
 
-const std::string kToken = "s.secret-token-7";
+const std::string kClientToken = "s.secret-token-7";
 
 class ScriptedVault : public testing::Test {
  protected:
   testbed::FakeTransport vault;
-  vault::VaultClient client{"https://127.0.0.1:8200/", kToken, "team-a", vault};
+  vault::VaultClient client{"https://127.0.0.1:8200/", kClientToken, "team-a", vault};
 
   std::string failure(const std::function<void()>& call) {
     try {
       call();
     } catch (const vault::VaultError& e) {
       std::string text = e.what();
-      EXPECT_EQ(text.find(kToken), std::string::npos) << text;
+      EXPECT_EQ(text.find(kClientToken), std::string::npos) << text;
       EXPECT_EQ(text.find("secret-page"), std::string::npos) << text;  // a body is never quoted
       return text;
     }
@@ -47,7 +47,7 @@ TEST_F(ScriptedVault, EveryRequestCarriesTokenAndNamespace) {
   EXPECT_EQ(request.url, "https://127.0.0.1:8200/v1/auth/token/lookup-self");
   EXPECT_EQ(request.method, "GET");
   EXPECT_FALSE(request.body);
-  EXPECT_EQ(request.header("X-Vault-Token"), kToken);
+  EXPECT_EQ(request.header("X-Vault-Token"), kClientToken);
   EXPECT_EQ(request.header("X-Vault-Namespace"), "team-a");
 }
 

@@ -1,4 +1,4 @@
-// Opening and closing the vCenter session, and waiting for tasks.
+// The vCenter session: its address, opening and closing it, and waiting for tasks.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include "support/manager_bed.h"
 #include "support/silent_peer.h"
 #include "terminal/interrupt.h"
+#include "vcenter/snapshot_manager.h"
 #include "vsphere/soap_client.h"
 
 namespace {
@@ -15,14 +16,16 @@ namespace {
 using testbed::kUnconnected;
 using testbed::ManagerBed;
 
-const char* kInventory = R"({
+const char* kSessionInventory = R"({
   "username": "admin", "password": "Pa55<word>",
   "hosts": [{"name": "esx-01"}],
   "vms": [{"name": "app-01", "host": "esx-01"}, {"name": "app-02", "host": "esx-01"}]})";
 
 class SessionTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { vcsim_ = new testbed::Vcsim(nlohmann::json::parse(kInventory)); }
+  static void SetUpTestSuite() {
+    vcsim_ = new testbed::Vcsim(nlohmann::json::parse(kSessionInventory));
+  }
   static void TearDownTestSuite() {
     delete vcsim_;
     vcsim_ = nullptr;
@@ -283,6 +286,32 @@ TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated)
   c.manager->disconnect();
   EXPECT_EQ(c.take(), "Disconnected from vCenter\n");
   EXPECT_EQ(vcsim_->calls("Login"), logins_at_quit);
+}
+
+TEST(EndpointUrl, PortInTheAddressWinsAndIpv6IsBracketed) {
+  struct Case {
+    std::string host;
+    int port;
+    std::string url;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"vc.example.lan", 443, "https://vc.example.lan:443/sdk"},
+           {"vc.example.lan:8443", 443, "https://vc.example.lan:8443/sdk"},
+           {"192.168.1.10", 9443, "https://192.168.1.10:9443/sdk"},
+           {"::1", 443, "https://[::1]:443/sdk"},
+           {"[::1]", 8443, "https://[::1]:8443/sdk"},
+           {"[fd00::5]:8443", 443, "https://[fd00::5]:8443/sdk"},
+       }) {
+    EXPECT_EQ(vcenter::endpoint_url(c.host, c.port), c.url) << c.host;
+  }
+}
+
+TEST(EndpointUrl, RefusesAddressesThatWouldChangeTheUrl) {
+  for (const std::string host :
+       {"", "vc:", "vc:0", "vc:65536", "vc:44x", "[::1", "[::1]x", "[::1]:", "evil.example/x",
+        "user@vc", "vc?x", "vc#x", "vc example", "[::1]:99999"}) {
+    EXPECT_THROW(vcenter::endpoint_url(host, 443), base::Failure) << host;
+  }
 }
 
 }  // namespace

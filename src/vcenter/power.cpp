@@ -52,7 +52,7 @@ constexpr OperationTexts kStop{
     .opening = "<blue>Stopping {} VM(s)...</blue>",
     .per_object = "<yellow>Stopping VM: </yellow><cyan>{}</cyan>",
 };
-constexpr OperationTexts kDelete{
+constexpr OperationTexts kDeleteVm{
     .wait_name = "Destroying VM",
     .success = "<green>VM '{}' deleted successfully</green>",
     .failure = "<red>Failed to delete VM: </red><yellow>{}</yellow>",
@@ -153,7 +153,7 @@ bool VCenterSnapshotManager::stop_vm(const std::string& vm_name) {
 }
 
 bool VCenterSnapshotManager::delete_vm(const std::string& vm_name) {
-  return run_task_steps(*this, kDelete, {vm_name}, [&] {
+  return run_task_steps(*this, kDeleteVm, {vm_name}, [&] {
     std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
     if (!vm) return Started::decided(false);
     if (read_power_state(session(), *vm) == "poweredOff") {
@@ -189,7 +189,7 @@ Results VCenterSnapshotManager::power_off_vm_multiple(const std::vector<std::str
 }
 
 Results VCenterSnapshotManager::delete_vm_multiple(const std::vector<std::string>& vm_names) {
-  return run_twin(console(), kDelete, {}, vm_names,
+  return run_twin(console(), kDeleteVm, {}, vm_names,
                   [this](const std::string& name) { return delete_vm(name); });
 }
 

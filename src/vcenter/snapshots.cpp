@@ -32,7 +32,7 @@ constexpr OperationTexts kRestore{
     .opening = "<blue>Restoring {} VM(s) to snapshot '{}'...</blue>",
     .per_object = "<yellow>Restoring VM: </yellow><cyan>{}</cyan>",
 };
-constexpr OperationTexts kDelete{
+constexpr OperationTexts kDeleteSnapshot{
     .wait_name = "Deleting snapshot",
     .success = "<green>Snapshot '{}' deleted successfully from VM '{}'</green>",
     .failure = "<red>Failed to delete snapshot: </red><yellow>{}</yellow>",
@@ -163,7 +163,7 @@ bool VCenterSnapshotManager::restore_snapshot(const std::string& vm_name,
 bool VCenterSnapshotManager::delete_snapshot(const std::string& vm_name,
                                              const std::string& snapshot_name,
                                              bool remove_children) {
-  return run_task_steps(*this, kDelete, {snapshot_name, vm_name}, [&] {
+  return run_task_steps(*this, kDeleteSnapshot, {snapshot_name, vm_name}, [&] {
     return start_on_snapshot(*this, vm_name, snapshot_name, "RemoveSnapshot_Task",
                              {vsphere::Arg::boolean("removeChildren", remove_children)});
   });
@@ -196,7 +196,7 @@ Results VCenterSnapshotManager::restore_snapshot_multiple(const std::vector<std:
 Results VCenterSnapshotManager::delete_snapshot_multiple(const std::vector<std::string>& vm_names,
                                                          const std::string& snapshot_name,
                                                          bool remove_children) {
-  return run_twin(console(), kDelete, {snapshot_name, count_text(vm_names)}, vm_names,
+  return run_twin(console(), kDeleteSnapshot, {snapshot_name, count_text(vm_names)}, vm_names,
                   [&](const std::string& vm_name) {
                     return delete_snapshot(vm_name, snapshot_name, remove_children);
                   });

@@ -13,7 +13,7 @@
 
 namespace {
 
-const nlohmann::json inventory = {
+const nlohmann::json kAppInventory = {
     {"username", "administrator@vsphere.local"},
     {"password", "s3cret"},
     {"hosts", {{{"name", "esx-01.lab.local"}}}},
@@ -48,7 +48,7 @@ int line_of(const std::string& screen, const std::string& text) {
 
 class AppRun : public testing::Test {
  protected:
-  static void SetUpTestSuite() { bed_ = std::make_unique<e2e::Bed>(inventory); }
+  static void SetUpTestSuite() { bed_ = std::make_unique<e2e::Bed>(kAppInventory); }
   static void TearDownTestSuite() { bed_.reset(); }
 
   void SetUp() override {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const nlohmann::json inventory = nlohmann::json::parse(R"json({
+const nlohmann::json kInterruptInventory = nlohmann::json::parse(R"json({
   "username": "administrator@vsphere.local", "password": "Intr-Pa55",
   "hosts": [{"name": "esx-01.lab.local"}],
   "vms": [
@@ -60,7 +60,7 @@ class CtrlCDuringATaskWait : public testing::TestWithParam<TaskKind> {};
 
 TEST_P(CtrlCDuringATaskWait, DisconnectsAndEndsTheRun) {
   const TaskKind& kind = GetParam();
-  e2e::Bed bed(inventory);
+  e2e::Bed bed(kInterruptInventory);
   // Far longer than the test waits for the run to end: only the interrupt can end it.
   bed.vcsim.set_task_delay_ms(60000);
   auto session = bed.run({"--action", kind.action});

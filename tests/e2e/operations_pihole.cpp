@@ -11,7 +11,7 @@ namespace {
 // Running VMs: one whose Pi-hole address is stale, one whose address another name holds,
 // one listed by its IPv6 address but recorded by its IPv4 one, one with IPv6 only, one
 // already correct. The powered-off VM's address must not reach Pi-hole.
-const nlohmann::json inventory = nlohmann::json::parse(R"json({
+const nlohmann::json kDnsInventory = nlohmann::json::parse(R"json({
   "username": "administrator@vsphere.local", "password": "Dns-Pa55",
   "hosts": [{"name": "esx-01.lab.local"}],
   "vms": [
@@ -26,7 +26,7 @@ const nlohmann::json inventory = nlohmann::json::parse(R"json({
 })json");
 
 TEST(Operations, PiholeSyncApprovedOnTheCommandLine) {
-  e2e::Bed bed(inventory);
+  e2e::Bed bed(kDnsInventory);
   nlohmann::json before = bed.pihole.config();
   before["config"]["dns"]["hosts"] = {"192.168.10.2 nas.lab.internal", "10.1.0.99 web-01.home.arpa",
                                       "10.1.0.21 old-db.home.arpa", "10.1.0.41 mail-01.home.arpa"};

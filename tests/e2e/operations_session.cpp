@@ -8,14 +8,14 @@
 
 namespace {
 
-const nlohmann::json inventory = nlohmann::json::parse(R"json({
+const nlohmann::json kSessionInventory = nlohmann::json::parse(R"json({
   "username": "administrator@vsphere.local", "password": "Idle-Pa55",
   "hosts": [{"name": "esx-01.lab.local"}],
   "vms": [{"name": "app-01"}, {"name": "app-02"}]
 })json");
 
 TEST(Operations, ASessionEndedAtTheMenuIsOpenedAgainAndClosedAtQuit) {
-  e2e::Bed bed(inventory);
+  e2e::Bed bed(kSessionInventory);
   auto session = bed.run({});
   tmux::Session& s = *session;
 

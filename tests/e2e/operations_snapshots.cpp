@@ -10,7 +10,7 @@
 
 namespace {
 
-const nlohmann::json inventory = nlohmann::json::parse(R"json({
+const nlohmann::json kSnapshotInventory = nlohmann::json::parse(R"json({
   "username": "administrator@vsphere.local", "password": "Snap-Pa55",
   "hosts": [{"name": "esx-01.lab.local"}],
   "vms": [
@@ -37,7 +37,7 @@ std::vector<std::string> summary(const std::string& first, const std::string& se
 }
 
 TEST(Operations, SnapshotsCreatedListedRestoredAndDeletedOnTwoVms) {
-  e2e::Bed bed(inventory);
+  e2e::Bed bed(kSnapshotInventory);
   auto session = bed.run({});
   tmux::Session& s = *session;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const nlohmann::json inventory = nlohmann::json::parse(R"json({
+const nlohmann::json kVmHostInventory = nlohmann::json::parse(R"json({
   "username": "administrator@vsphere.local", "password": "Vm-Host-Pa55",
   "hosts": [{"name": "esx-01.lab.local"}, {"name": "esx-02.lab.local"}],
   "vms": [
@@ -23,7 +23,7 @@ const nlohmann::json inventory = nlohmann::json::parse(R"json({
 })json");
 
 TEST(Operations, TwoVmsPoweredOffShowInTheTableAndAHostShutsDown) {
-  e2e::Bed bed(inventory);
+  e2e::Bed bed(kVmHostInventory);
   auto session = bed.run({});
   tmux::Session& s = *session;
 

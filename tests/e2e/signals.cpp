@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const nlohmann::json inventory = nlohmann::json::parse(R"json({
+const nlohmann::json kSignalInventory = nlohmann::json::parse(R"json({
   "username": "administrator@vsphere.local", "password": "Sig-Pa55",
   "hosts": [{"name": "esx-01.lab.local"}],
   "vms": [
@@ -28,23 +28,23 @@ const nlohmann::json inventory = nlohmann::json::parse(R"json({
   ]
 })json");
 
-struct Case {
+struct SignalCase {
   const char* name;
   int signal;
   bool at_prompt;  // else at the operation menu, with the session open
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<Case> cases = {
+const std::vector<SignalCase> kSignalCases = {
     {"SigintAtMenu", SIGINT, false},    {"SigtermAtMenu", SIGTERM, false},
     {"SighupAtMenu", SIGHUP, false},    {"SigintAtPrompt", SIGINT, true},
     {"SigtermAtPrompt", SIGTERM, true}, {"SighupAtPrompt", SIGHUP, true},
 };
 
-class Signals : public testing::TestWithParam<Case> {
+class Signals : public testing::TestWithParam<SignalCase> {
  protected:
-  static void SetUpTestSuite() { bed_ = std::make_unique<e2e::Bed>(inventory); }
+  static void SetUpTestSuite() { bed_ = std::make_unique<e2e::Bed>(kSignalInventory); }
   static void TearDownTestSuite() { bed_.reset(); }
   static int logouts() { return bed_->vcsim.calls("Logout"); }
   static inline std::unique_ptr<e2e::Bed> bed_;
@@ -61,7 +61,7 @@ bool echo_on(const tmux::Session& session) {
 }
 
 TEST_P(Signals, EndTheRunAsAnInterruptDoes) {
-  const Case& c = GetParam();
+  const SignalCase& c = GetParam();
   tmux::Options options = bed_->options({});
   if (c.at_prompt) options.env.erase("VAULT_TOKEN");
   tmux::Session s(options);
@@ -90,8 +90,10 @@ TEST_P(Signals, EndTheRunAsAnInterruptDoes) {
   EXPECT_EQ(screen.find("Traceback"), std::string::npos) << screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Run, Signals, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Run, Signals, testing::ValuesIn(kSignalCases),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                           return info.param.name;
+                         });
 
 // The terminal itself goes (its window is closed): the hang-up still logs the session out.
 TEST_F(Signals, ClosedTerminalLogsTheSessionOut) {

@@ -6,22 +6,16 @@
 
 #include "pihole/pihole_error.h"
 #include "support/fake_transport.h"
+#include "support/running_vm.h"
 #include "support/testbed.h"
 
 namespace {
 
+using testbed::running_vm;
 using Json = nlohmann::json;
 using Strings = std::vector<std::string>;
 
 const std::string kPassword = "pihole-pass";
-
-vcenter::VmInfo vm(std::string name, Strings addresses) {
-  vcenter::VmInfo info;
-  info.name = std::move(name);
-  info.power_state = "poweredOn";
-  info.ip_addresses = std::move(addresses);
-  return info;
-}
 
 // The value of every header called `name` (any case), in the order sent.
 Strings header_values(const Json& request, const std::string& name) {
@@ -65,7 +59,8 @@ class DnsSync : public testing::Test {
 
 TEST_F(DnsSync, LogsInReadsWritesAndLogsOutWithTheExactExchanges) {
   const Json before = pihole.config();
-  auto results = sync({vm("Web", {"fe80::1", "10.0.0.5"}), vm("v6only", {"fe80::2"})});
+  auto results =
+      sync({running_vm("Web", {"fe80::1", "10.0.0.5"}), running_vm("v6only", {"fe80::2"})});
 
   EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"Web", true}}));
   EXPECT_EQ(out.lines(),
@@ -175,7 +170,7 @@ TEST_P(ScriptedSyncFailure, NothingIsWrittenAfterItAndTheSessionIsClosed) {
   const FailureCase& c = GetParam();
   c.script(pihole);
   try {
-    sync({vm("web", {"10.0.0.5"})});
+    sync({running_vm("web", {"10.0.0.5"})});
     FAIL() << "no failure";
   } catch (const base::Failure& e) {
     std::string text = e.what();
@@ -282,7 +277,7 @@ TEST_F(DnsSync, SettingChangedBetweenReadAndWriteStaysChanged) {
                    {{"dns", {{"upstreams", {"1.1.1.1"}}, {"blocking", {{"active", false}}}}},
                     {"misc", {{"privacylevel", 2}}}}}};
   pihole.patch_after_next_read(changed);
-  sync({vm("web", {"10.0.0.5"})});
+  sync({running_vm("web", {"10.0.0.5"})});
   const Json after = pihole.config();
   EXPECT_EQ(after["config"]["dns"]["upstreams"], Json({"1.1.1.1"}));
   EXPECT_EQ(after["config"]["dns"]["blocking"]["active"], false);
@@ -293,9 +288,9 @@ TEST_F(DnsSync, SettingChangedBetweenReadAndWriteStaysChanged) {
 // Entries Pi-hole would refuse are never sent: the bad VM is skipped, the others written.
 TEST_F(ScriptedSync, VmWithABadNameOrAddressIsSkippedAndTheRestIsWritten) {
   answers({kLogIn, kRead, {200, kConfig}, kLogOut})(pihole);
-  auto results =
-      sync({vm("web", {"10.0.0.5"}), vm("db(1)", {"10.0.0.6"}), vm("Web Server 01", {"10.0.1.60"}),
-            vm("mail", {"10.0.1.61 mail.example.com"})});
+  auto results = sync({running_vm("web", {"10.0.0.5"}), running_vm("db(1)", {"10.0.0.6"}),
+                       running_vm("Web Server 01", {"10.0.1.60"}),
+                       running_vm("mail", {"10.0.1.61 mail.example.com"})});
   EXPECT_EQ(results.entries(),
             (std::vector<std::pair<std::string, bool>>{
                 {"web", true}, {"db(1)", false}, {"Web Server 01", false}, {"mail", false}}));
@@ -320,7 +315,7 @@ TEST_F(ScriptedSync, FailingLogOutAfterAnAcceptedWriteIsOneWarning) {
            kRead,
            {200, kConfig},
            {500, {{"error", {{"key", "internal"}, {"message", "Internal error"}}}}}})(pihole);
-  auto results = sync({vm("web", {"10.0.0.5"})});
+  auto results = sync({running_vm("web", {"10.0.0.5"})});
   EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"web", true}}));
   EXPECT_EQ(out.lines().back(),
             "Pi-hole session not closed: Pi-hole refused the log-out: Internal error (internal)");
@@ -341,7 +336,7 @@ TEST_F(ScriptedSync, PiholeWithoutPasswordNeedsNoTokenAndNoLogOut) {
                {"message", "no password set"}}}}},
            {200, document},
            {200, document}})(pihole);
-  auto results = sync({vm("web", {"10.0.0.5"})}, "");
+  auto results = sync({running_vm("web", {"10.0.0.5"})}, "");
   EXPECT_EQ(results.entries().size(), 1u);
   ASSERT_EQ(pihole.lines(), (Strings{"POST /api/auth", "GET /api/config", "PATCH /api/config"}));
   const auto& requests = pihole.sent();

@@ -3,24 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "pihole/pihole_error.h"
+#include "support/running_vm.h"
 #include "vcenter/results.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using testbed::running_vm;
+using OrderedJson = nlohmann::ordered_json;
 using Lines = std::vector<std::string>;
 using vcenter::VmInfo;
 
-VmInfo vm(std::string name, std::vector<std::string> addresses) {
-  VmInfo info;
-  info.name = std::move(name);
-  info.power_state = "poweredOn";
-  info.ip_addresses = std::move(addresses);
-  return info;
-}
-
-Json document(const Lines& hosts, const Lines& aliases) {
-  Json doc;
+OrderedJson document(const Lines& hosts, const Lines& aliases) {
+  OrderedJson doc;
   doc["config"]["dns"]["hosts"] = hosts;
   doc["config"]["dns"]["cnameRecords"] = aliases;
   return doc;
@@ -64,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
              {" 10.0.0.1\t\tA.home.arpa  ", "192.168.1.5 nas.lan", "fd00::5 nas.lan",
               "10.0.0.1 a.lan b.lan", "10.0.0.8 rr.lan", "10.0.0.9 rr.lan", "10.0.0.8 rr.lan"},
              {},
-             {vm("web", {"10.0.0.50"})},
+             {running_vm("web", {"10.0.0.50"})},
              {"ADD: web.home.arpa 10.0.0.50", "ADD: web,web.home.arpa"},
              {" 10.0.0.1\t\tA.home.arpa  ", "192.168.1.5 nas.lan", "fd00::5 nas.lan",
               "10.0.0.1 a.lan b.lan", "10.0.0.8 rr.lan", "10.0.0.9 rr.lan", "10.0.0.8 rr.lan",
@@ -74,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RepeatedHostNameUpdatesItsLastEntryOnly",
              {"1.1.1.1 x.home.arpa", "2.2.2.2 y", "3.3.3.3 x.home.arpa"},
              {},
-             {vm("x", {"4.4.4.4"})},
+             {running_vm("x", {"4.4.4.4"})},
              {"UPDATE: x.home.arpa 3.3.3.3 -> 4.4.4.4", "ADD: x,x.home.arpa"},
              {"1.1.1.1 x.home.arpa", "2.2.2.2 y", "4.4.4.4 x.home.arpa"},
              {"x,x.home.arpa"}},
         Case{"RepeatedHostNameAtItsLastAddressIsCorrect",
              {"1.1.1.1 x.home.arpa", "3.3.3.3   x.home.arpa"},
              {},
-             {vm("x", {"3.3.3.3"})},
+             {running_vm("x", {"3.3.3.3"})},
              {"OK: x.home.arpa already correct", "ADD: x,x.home.arpa"},
              {"1.1.1.1 x.home.arpa", "3.3.3.3   x.home.arpa"},
              {"x,x.home.arpa"}},
@@ -89,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DualStackEntryOfTheVmStays",
              {"fd00::5 nas.home.arpa"},
              {},
-             {vm("nas", {"10.0.0.5"})},
+             {running_vm("nas", {"10.0.0.5"})},
              {"ADD: nas.home.arpa 10.0.0.5", "ADD: nas,nas.home.arpa"},
              {"fd00::5 nas.home.arpa", "10.0.0.5 nas.home.arpa"},
              {"nas,nas.home.arpa"}},
@@ -97,14 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UpdateInMultiNameEntryMovesOnlyTheVmName",
              {"10.0.0.1 web.home.arpa www.lan", "10.0.0.2 z"},
              {},
-             {vm("web", {"10.0.0.7"})},
+             {running_vm("web", {"10.0.0.7"})},
              {"UPDATE: web.home.arpa 10.0.0.1 -> 10.0.0.7", "ADD: web,web.home.arpa"},
              {"10.0.0.1 www.lan", "10.0.0.7 web.home.arpa", "10.0.0.2 z"},
              {"web,web.home.arpa"}},
         Case{"HandOverFromMultiNameEntryRemovesOnlyTheFormerOwner",
              {"10.0.0.9 old.lan keep.lan", "fd00::9 old.lan"},
              {},
-             {vm("new", {"10.0.0.9"})},
+             {running_vm("new", {"10.0.0.9"})},
              {"UPDATE IP OWNER: old.lan -> new.home.arpa", "ADD: new,new.home.arpa"},
              {"10.0.0.9 keep.lan", "fd00::9 old.lan", "10.0.0.9 new.home.arpa"},
              {"new,new.home.arpa"}},
@@ -113,10 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"InvalidNamesAndAddressesAreSkippedAndReported",
              {"10.0.0.2 b.home.arpa"},
              {},
-             {vm("a", {"10.0.0.1"}), vm("Web Server 01", {"10.0.1.60"}),
-              vm("mail", {"fe80::1", "10.0.1.61 mail.example.com"}),
-              vm("\xC3\x84rger", {"10.0.1.62"}), vm("mapped", {"::ffff:10.0.0.9"}),
-              vm("B", {"10.0.0.2"})},
+             {running_vm("a", {"10.0.0.1"}), running_vm("Web Server 01", {"10.0.1.60"}),
+              running_vm("mail", {"fe80::1", "10.0.1.61 mail.example.com"}),
+              running_vm("\xC3\x84rger", {"10.0.1.62"}), running_vm("mapped", {"::ffff:10.0.0.9"}),
+              running_vm("B", {"10.0.0.2"})},
              {"ADD: a.home.arpa 10.0.0.1",
               "SKIPPED Web Server 01: host name 'web server 01.home.arpa' is not a valid DNS "
               "name: its label 'web server 01' holds a character other than a letter, digit or "
@@ -131,35 +125,35 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"VmWithoutDottedAddressTakesNoPart",
              {"10.0.0.1 a"},
              {"a,a"},
-             {vm("v6only", {"fe80::1", "2001:db8::5"}), vm("none", {})},
+             {running_vm("v6only", {"fe80::1", "2001:db8::5"}), running_vm("none", {})},
              {},
              {"10.0.0.1 a"},
              {"a,a"}},
         Case{"FirstDottedAddressWinsEvenAfterIpv6",
              {},
              {},
-             {vm("web", {"fe80::1", "10.0.0.5", "10.0.0.6"})},
+             {running_vm("web", {"fe80::1", "10.0.0.5", "10.0.0.6"})},
              {"ADD: web.home.arpa 10.0.0.5", "ADD: web,web.home.arpa"},
              {"10.0.0.5 web.home.arpa"},
              {"web,web.home.arpa"}},
         Case{"UpperCaseNameIsLoweredAndOtherCaseEntryIsAnotherHost",
              {"10.0.0.7 Web.home.arpa"},
              {},
-             {vm("Web", {"10.0.0.5"})},
+             {running_vm("Web", {"10.0.0.5"})},
              {"ADD: web.home.arpa 10.0.0.5", "ADD: web,web.home.arpa"},
              {"10.0.0.7 Web.home.arpa", "10.0.0.5 web.home.arpa"},
              {"web,web.home.arpa"}},
         Case{"OtherCaseEntryHoldingTheAddressIsHandedOver",
              {"10.0.0.5 Web.home.arpa"},
              {},
-             {vm("Web", {"10.0.0.5"})},
+             {running_vm("Web", {"10.0.0.5"})},
              {"UPDATE IP OWNER: Web.home.arpa -> web.home.arpa", "ADD: web,web.home.arpa"},
              {"10.0.0.5 web.home.arpa"},
              {"web,web.home.arpa"}},
         Case{"TwoNewVmsWithOneAddressLeaveTheSecond",
              {},
              {},
-             {vm("a", {"10.0.0.1"}), vm("b", {"10.0.0.1"})},
+             {running_vm("a", {"10.0.0.1"}), running_vm("b", {"10.0.0.1"})},
              {"ADD: a.home.arpa 10.0.0.1", "UPDATE IP OWNER: a.home.arpa -> b.home.arpa",
               "ADD: a,a.home.arpa", "ADD: b,b.home.arpa"},
              {"10.0.0.1 b.home.arpa"},
@@ -167,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NamesDifferingInCaseShareOneHostAndOneAlias",
              {},
              {},
-             {vm("Db", {"10.0.0.3"}), vm("DB", {"10.0.0.4"})},
+             {running_vm("Db", {"10.0.0.3"}), running_vm("DB", {"10.0.0.4"})},
              {"ADD: db.home.arpa 10.0.0.3", "UPDATE: db.home.arpa 10.0.0.3 -> 10.0.0.4",
               "ADD: db,db.home.arpa", "SKIP (exists): db,db.home.arpa"},
              {"10.0.0.4 db.home.arpa"},
@@ -175,28 +169,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KnownHostAlreadyCorrect",
              {"10.0.0.5 web.home.arpa"},
              {"web,web.home.arpa"},
-             {vm("web", {"10.0.0.5"})},
+             {running_vm("web", {"10.0.0.5"})},
              {"OK: web.home.arpa already correct", "SKIP (exists): web,web.home.arpa"},
              {"10.0.0.5 web.home.arpa"},
              {"web,web.home.arpa"}},
         Case{"UpdateIgnoresOtherHoldersOfTheNewAddress",
              {"10.0.0.9 other", "10.0.0.1 web.home.arpa"},
              {},
-             {vm("web", {"10.0.0.9"})},
+             {running_vm("web", {"10.0.0.9"})},
              {"UPDATE: web.home.arpa 10.0.0.1 -> 10.0.0.9", "ADD: web,web.home.arpa"},
              {"10.0.0.9 other", "10.0.0.9 web.home.arpa"},
              {"web,web.home.arpa"}},
         Case{"HandOverRemovesOnlyTheFirstHolder",
              {"10.0.0.9 p", "10.0.0.9 q"},
              {},
-             {vm("new", {"10.0.0.9"})},
+             {running_vm("new", {"10.0.0.9"})},
              {"UPDATE IP OWNER: p -> new.home.arpa", "ADD: new,new.home.arpa"},
              {"10.0.0.9 q", "10.0.0.9 new.home.arpa"},
              {"new,new.home.arpa"}},
         Case{"AliasInAnotherFormDoesNotCount",
              {},
              {"web,web.home.arpa,300", "Web,web.home.arpa"},
-             {vm("web", {"10.0.0.5"})},
+             {running_vm("web", {"10.0.0.5"})},
              {"ADD: web.home.arpa 10.0.0.5", "ADD: web,web.home.arpa"},
              {"10.0.0.5 web.home.arpa"},
              {"Web,web.home.arpa", "web,web.home.arpa", "web,web.home.arpa,300"}},
@@ -211,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WrittenHostOrder",
              {"10.0.0.1 x.home.arpa", "10.0.0.2 y.home.arpa", "10.0.0.3 z.home.arpa"},
              {},
-             {vm("X", {"10.0.0.11"}), vm("q", {"10.0.0.2"}), vm("r", {"10.0.0.30"})},
+             {running_vm("X", {"10.0.0.11"}), running_vm("q", {"10.0.0.2"}),
+              running_vm("r", {"10.0.0.30"})},
              {"UPDATE: x.home.arpa 10.0.0.1 -> 10.0.0.11",
               "UPDATE IP OWNER: y.home.arpa -> q.home.arpa", "ADD: r.home.arpa 10.0.0.30",
               "ADD: x,x.home.arpa", "ADD: q,q.home.arpa", "ADD: r,r.home.arpa"},
@@ -222,31 +217,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReconcileDocument, OutcomeHoldsEveryVmWithADottedAddressSkippedOnesFalse) {
   Reported reported;
-  auto result = pihole::reconcile(document({}, {}),
-                                  {vm("a", {"10.0.0.1"}), vm("v6", {"fe80::1"}),
-                                   vm("bad_name", {"10.0.0.3"}), vm("A", {"10.0.0.2"})},
-                                  reported.sink);
+  auto result =
+      pihole::reconcile(document({}, {}),
+                        {running_vm("a", {"10.0.0.1"}), running_vm("v6", {"fe80::1"}),
+                         running_vm("bad_name", {"10.0.0.3"}), running_vm("A", {"10.0.0.2"})},
+                        reported.sink);
   EXPECT_EQ(result.outcome.entries(), (std::vector<std::pair<std::string, bool>>{
                                           {"a", true}, {"bad_name", false}, {"A", true}}));
 }
 
 TEST(ReconcileDocument, RefusesDocumentsItCannotReconcileSafely) {
-  const std::vector<std::pair<const char*, Json>> bad = {
+  const std::vector<std::pair<const char*, OrderedJson>> bad = {
       {"empty entry", document({"10.0.0.1 a", ""}, {})},
       {"blank entry", document({"   "}, {})},
       {"lone word", document({"10.0.0.1"}, {})},
-      {"no config", Json::parse(R"({"took":1})")},
-      {"not an object", Json::parse(R"([1])")},
-      {"no dns", Json::parse(R"({"config":{}})")},
-      {"no hosts", Json::parse(R"({"config":{"dns":{"cnameRecords":[]}}})")},
-      {"no aliases", Json::parse(R"({"config":{"dns":{"hosts":[]}}})")},
-      {"hosts not a list", Json::parse(R"({"config":{"dns":{"hosts":"x","cnameRecords":[]}}})")},
-      {"host not a text", Json::parse(R"({"config":{"dns":{"hosts":[1],"cnameRecords":[]}}})")},
-      {"alias not a text", Json::parse(R"({"config":{"dns":{"hosts":[],"cnameRecords":[null]}}})")},
+      {"no config", OrderedJson::parse(R"({"took":1})")},
+      {"not an object", OrderedJson::parse(R"([1])")},
+      {"no dns", OrderedJson::parse(R"({"config":{}})")},
+      {"no hosts", OrderedJson::parse(R"({"config":{"dns":{"cnameRecords":[]}}})")},
+      {"no aliases", OrderedJson::parse(R"({"config":{"dns":{"hosts":[]}}})")},
+      {"hosts not a list",
+       OrderedJson::parse(R"({"config":{"dns":{"hosts":"x","cnameRecords":[]}}})")},
+      {"host not a text",
+       OrderedJson::parse(R"({"config":{"dns":{"hosts":[1],"cnameRecords":[]}}})")},
+      {"alias not a text",
+       OrderedJson::parse(R"({"config":{"dns":{"hosts":[],"cnameRecords":[null]}}})")},
   };
   for (const auto& [what, doc] : bad) {
     Reported reported;
-    EXPECT_THROW(pihole::reconcile(doc, {vm("web", {"10.0.0.5"})}, reported.sink),
+    EXPECT_THROW(pihole::reconcile(doc, {running_vm("web", {"10.0.0.5"})}, reported.sink),
                  pihole::PiholeError)
         << what;
     EXPECT_TRUE(reported.lines.empty()) << what;  // checked before the first decision

@@ -17,7 +17,7 @@ using vcenter::VmInfo;
 // Two VMs named "dup" in different folders (the first one powered on), names that differ
 // only in case, and one beyond ASCII, which sorts after every ASCII name. The simulator's
 // view lists a folder's VMs together, so they are written here in that order.
-const char* kInventory = R"json({
+const char* kNamesInventory = R"json({
   "username": "admin", "password": "pw",
   "hosts": [{"name": "esx-b"}, {"name": "ESX-a"}, {"name": "esx-a"}],
   "vms": [
@@ -35,7 +35,9 @@ const char* kInventory = R"json({
 
 class InventoryTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { vcsim_ = new testbed::Vcsim(nlohmann::json::parse(kInventory)); }
+  static void SetUpTestSuite() {
+    vcsim_ = new testbed::Vcsim(nlohmann::json::parse(kNamesInventory));
+  }
   static void TearDownTestSuite() {
     delete vcsim_;
     vcsim_ = nullptr;

@@ -35,6 +35,8 @@ TEST(Operations, TwoVmsPoweredOffShowInTheTableAndAHostShutsDown) {
   s.key("Enter");
 
   e2e::choose_operation(s, "list_vms_ips");
+  // The table is printed and the menu is back: the menu seen before the table is gone.
+  s.wait_for_output("Rocky Linux (64-bit)");
 
   e2e::choose_operation(s, "host_shutdown");
   s.wait_for("Choose host(s) to manage:");

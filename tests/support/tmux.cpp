@@ -164,10 +164,19 @@ Session::~Session() {
   rmdir(dir_.c_str());
 }
 
-std::string Session::tmux(const std::vector<std::string>& args, bool check) const {
-  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+namespace {
+
+// One tmux command on the session's own server.
+Run run_tmux(const std::string& socket, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"tmux", "-u", "-L", socket, "-f", "/dev/null"};
   argv.insert(argv.end(), args.begin(), args.end());
-  Run r = run(argv);
+  return run(argv);
+}
+
+}  // namespace
+
+std::string Session::tmux(const std::vector<std::string>& args, bool check) const {
+  Run r = run_tmux(socket_, args);
   if (check && r.status != 0) {
     throw std::runtime_error("tmux " + args.front() + " failed (" + std::to_string(r.status) +
                              "): " + r.out);
@@ -191,14 +200,21 @@ std::string Session::transcript() const {
   return trim_screen(tmux({"capture-pane", "-p", "-S", "-", "-E", "-", "-t", target_}));
 }
 
+std::string Session::normal_screen() const {
+  // -a is the normal screen saved while the alternate one shows; without an alternate
+  // screen it fails, and the screen is the normal one.
+  Run saved = run_tmux(socket_, {"capture-pane", "-p", "-a", "-t", target_});
+  return saved.status == 0 ? trim_screen(saved.out) : screen();
+}
+
 namespace {
 
 template <typename Done>
 std::string poll_screen(const Session& session, std::chrono::milliseconds timeout,
-                        const std::string& what, Done done) {
+                        const std::string& what, Done done, bool normal = false) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
-    std::string shown = session.screen();
+    std::string shown = normal ? session.normal_screen() : session.screen();
     if (done(shown)) return shown;
     if (Clock::now() >= deadline) {
       throw Timeout("timed out waiting for " + what + "; the screen:\n" + shown);
@@ -212,6 +228,13 @@ std::string poll_screen(const Session& session, std::chrono::milliseconds timeou
 std::string Session::wait_for(const std::string& text, std::chrono::milliseconds timeout) const {
   return poll_screen(*this, timeout, "\"" + text + "\" to show",
                      [&](const std::string& s) { return s.find(text) != std::string::npos; });
+}
+
+std::string Session::wait_for_output(const std::string& text,
+                                     std::chrono::milliseconds timeout) const {
+  return poll_screen(
+      *this, timeout, "\"" + text + "\" to be printed",
+      [&](const std::string& s) { return s.find(text) != std::string::npos; }, true);
 }
 
 std::string Session::wait_gone(const std::string& text, std::chrono::milliseconds timeout) const {

@@ -47,10 +47,16 @@ class Session {
   std::string screen() const;
   // The lines that scrolled off the top, then the screen, in the same form.
   std::string transcript() const;
+  // The normal screen, also while a full-screen dialog shows on the alternate one: what a
+  // program printed between its dialogs.
+  std::string normal_screen() const;
   // Waits until `text` shows on screen and returns the screen; throws Timeout with
   // the screen otherwise.
   std::string wait_for(const std::string& text,
                        std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+  // Waits until `text` shows on the normal screen (normal_screen()), dialog or not.
+  std::string wait_for_output(const std::string& text,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
   // Waits until `text` no longer shows on screen.
   std::string wait_gone(const std::string& text,
                         std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;

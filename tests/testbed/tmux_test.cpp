@@ -42,4 +42,20 @@ TEST(TmuxDriver, WaitingRunsOutWithTheScreenShown) {
   EXPECT_EQ(session.exit_status(), std::nullopt);
 }
 
+// What a program printed stays readable while a full-screen dialog covers it, as newt's
+// dialogs do on the alternate screen.
+TEST(TmuxDriver, NormalScreenIsReadUnderTheAlternateOne) {
+  tmux::Options options;
+  options.argv = {"/bin/sh", "-c",
+                  "echo printed; sleep 0.3; printf '\\033[?1049h\\033[Hdialog'; sleep 30"};
+  tmux::Session session(options);
+  session.wait_for_output("printed");
+  const std::string dialog = session.wait_for("dialog");
+  EXPECT_EQ(dialog.find("printed"), std::string::npos) << dialog;
+  const std::string normal = session.normal_screen();
+  EXPECT_EQ(normal.rfind("printed\n", 0), 0u) << normal;
+  EXPECT_EQ(normal.find("dialog"), std::string::npos) << normal;
+  EXPECT_EQ(session.wait_for_output("printed", std::chrono::milliseconds(200)), normal);
+}
+
 }  // namespace

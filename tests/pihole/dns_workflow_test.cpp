@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "pihole/pihole_error.h"
+#include "support/fake_transport.h"
+#include "support/kv2_answer.h"
 #include "support/manager_bed.h"
 #include "vault/secrets.h"
 
@@ -31,21 +33,27 @@ Json running_and_stopped_vms() {
   });
 }
 
-// A manager on a simulator with `vms`, the fake Vault holding the Pi-hole password and the
-// fake Pi-hole.
+// A manager on a simulator with `vms`, a scripted Vault that holds `pihole_secret` (none:
+// null) for each of `runs` runs, and the fake Pi-hole, which takes the writes.
 struct Bed : testbed::ManagerBed {
-  explicit Bed(const Json& vms, const Json& pihole_secret = {{"password", kPiholePassword}})
-      : ManagerBed(testbed::inventory(vms), {.colour = false}),
-        env{{"VAULT_CACERT", testbed::certs().ca_file}, {"PIHOLE_IP", pihole.host()}} {
-    if (!pihole_secret.is_null()) vault.put_secret("pihole", pihole_secret);
+  explicit Bed(const Json& vms, const Json& pihole_secret = {{"password", kPiholePassword}},
+               int runs = 1)
+      : ManagerBed(testbed::inventory(vms), {.colour = false}), env{{"PIHOLE_IP", pihole.host()}} {
+    for (int i = 0; i < runs; ++i) {
+      if (pihole_secret.is_null()) {
+        vault.answer(404, R"({"errors":[]})");
+      } else {
+        vault.answer(200, testbed::kv2_answer(pihole_secret));
+      }
+    }
   }
 
   void run() { pihole::add_dns_to_pihole_interactive(*manager, vault_client, dialogs); }
 
-  testbed::FakeVault vault{kToken};
+  testbed::FakeTransport vault;
   testbed::FakePihole pihole{kPiholePassword};
   testbed::ScopedEnv env;
-  vault::VaultClient vault_client{vault.url(), kToken};
+  vault::VaultClient vault_client{"https://127.0.0.1:8200", kToken, std::nullopt, vault};
 };
 
 const Strings kListing{"=== Add VM DNS to Pi-hole ===", "Found 2 running VM(s) with IP addresses:",
@@ -75,13 +83,14 @@ TEST(DnsWorkflow, ApprovedSyncWritesTheRunningVmsAndSummarises) {
   EXPECT_EQ(confirm.choices, (std::vector<terminal::Choice>{{"yes", "Yes, add all DNS entries"},
                                                             {"no", "No, cancel"}}));
   EXPECT_EQ(bed.manager->command, "vcsm --confirm");
+  EXPECT_EQ(bed.vault.lines(), Strings{"GET /v1/secret/data/pihole"});
   const Strings hosts = bed.pihole.config()["config"]["dns"]["hosts"];
   EXPECT_EQ(Strings(hosts.end() - 2, hosts.end()),
             (Strings{"10.0.0.5 web.home.arpa", "10.0.0.9 v6.home.arpa"}));
 }
 
 TEST(DnsWorkflow, ConfirmOptionApprovesEveryRunWithoutDialog) {
-  Bed bed(running_and_stopped_vms());
+  Bed bed(running_and_stopped_vms(), {{"password", kPiholePassword}}, 2);
   bed.args.confirm = true;
   bed.run();
   bed.run();
@@ -151,9 +160,15 @@ TEST(DnsWorkflow, NothingToSyncEndsBeforeAnyQuestion) {
 
 TEST(DnsWorkflow, MissingVaultSecretFailsBeforeListingOrAsking) {
   Bed bed(running_and_stopped_vms(), nullptr);
-  EXPECT_THROW(bed.run(), vault::VaultError);
+  try {
+    bed.run();
+    FAIL() << "no failure";
+  } catch (const vault::VaultError& e) {
+    EXPECT_STREQ(e.what(), "No secret at 'secret/pihole' in Vault");
+  }
   EXPECT_EQ(bed.out.lines(), Strings{"=== Add VM DNS to Pi-hole ==="});
   EXPECT_TRUE(bed.dialogs.calls().empty());
+  EXPECT_TRUE(bed.pihole.requests().empty());
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <cstdlib>
 
 #include "support/fake_transport.h"
+#include "support/kv2_answer.h"
 #include "support/scripted_dialogs.h"
 #include "support/testbed.h"
 
 namespace {
+
+using testbed::kv2_answer;
 
 const std::string kToken = "test-root-token";
 
@@ -52,19 +55,6 @@ class ScriptedGetSecret : public testing::Test {
   testbed::FakeTransport vault;
   vault::VaultClient client{"https://127.0.0.1:8200", kToken, std::nullopt, vault};
 
-  // Vault's answer to a read of a KV version 2 secret: `data` in version 2 of it.
-  static std::string version(const nlohmann::json& data, const char* deletion_time = "",
-                             bool destroyed = false) {
-    return nlohmann::json{{"data",
-                           {{"data", data},
-                            {"metadata",
-                             {{"created_time", "2026-01-02T03:04:05Z"},
-                              {"custom_metadata", nullptr},
-                              {"deletion_time", deletion_time},
-                              {"destroyed", destroyed},
-                              {"version", 2}}}}}}
-        .dump();
-  }
   // The failure text of a read that must fail.
   std::string failure(const std::string& path, const std::string& name) {
     try {
@@ -79,7 +69,7 @@ class ScriptedGetSecret : public testing::Test {
 
 TEST_F(ScriptedGetSecret, NonTextFieldsComeBackAsText) {
   for (int read = 0; read < 3; ++read) {
-    vault.answer(200, version({{"password", nullptr}, {"pin", 1234}, {"tags", {"a", "b"}}}));
+    vault.answer(200, kv2_answer({{"password", nullptr}, {"pin", 1234}, {"tags", {"a", "b"}}}));
   }
   EXPECT_EQ(vault::get_secret(client, "pihole", "password"), "");
   EXPECT_EQ(vault::get_secret(client, "pihole", "pin"), "1234");
@@ -94,9 +84,9 @@ TEST_F(ScriptedGetSecret, GoneLatestVersionFailsAlthoughAnOlderOneRemains) {
     const char* reason;
   };
   for (const Case& c : {
-           Case{404, version(nullptr, "2026-01-03T00:00:00Z"), "version 2 is deleted"},
-           Case{404, version(nullptr, "", true), "version 2 is destroyed"},
-           Case{200, version(nullptr), "version 2 holds no data"},
+           Case{404, kv2_answer(nullptr, "2026-01-03T00:00:00Z"), "version 2 is deleted"},
+           Case{404, kv2_answer(nullptr, "", true), "version 2 is destroyed"},
+           Case{200, kv2_answer(nullptr), "version 2 holds no data"},
        }) {
     vault.answer(c.status, c.body);
     std::string text = failure("pihole", "password");
@@ -109,7 +99,7 @@ TEST_F(ScriptedGetSecret, GoneLatestVersionFailsAlthoughAnOlderOneRemains) {
 
 TEST_F(ScriptedGetSecret, AbsentPathAndMissingFieldAreFailuresNamingWhatIsMissing) {
   vault.answer(404, R"({"errors":[]})");
-  vault.answer(200, version({{"password", "x"}}));
+  vault.answer(200, kv2_answer({{"password", "x"}}));
   EXPECT_EQ(failure("nothing/here", "password"), "No secret at 'secret/nothing/here' in Vault");
   EXPECT_EQ(failure("pihole", "user"), "The secret 'secret/pihole' has no field 'user'");
 }

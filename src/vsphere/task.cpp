@@ -31,10 +31,11 @@ TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef&
   return info;
 }
 
-base::Failure task_unreadable(const MoRef& task, const std::string& why) {
+base::Failure task_unreadable(const MoRef& task, const std::string& why,
+                              std::source_location where) {
   std::string text = "Cannot read the state of task '" + to_text(task) + "'";
   if (!why.empty()) text += ": " + why;
-  return base::Failure(text);
+  return base::Failure(text, where);
 }
 
 std::string fault_text(pugi::xml_node fault) {

@@ -22,8 +22,10 @@ struct TaskInfo {
 inline const std::vector<std::string> kTaskInfoPaths = {"info.state", "info.error",
                                                         "info.progress"};
 
-// "Cannot read the state of task '<task>'", and ": <why>" when a reason is known.
-base::Failure task_unreadable(const MoRef& task, const std::string& why);
+// "Cannot read the state of task '<task>'", and ": <why>" when a reason is known; placed
+// where it is thrown, for the trace.
+base::Failure task_unreadable(const MoRef& task, const std::string& why,
+                              std::source_location where = std::source_location::current());
 
 // Reads info.state, info.error and info.progress of a task afresh.
 TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef& task);

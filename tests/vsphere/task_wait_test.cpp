@@ -1,6 +1,7 @@
 // What the wait on a task makes of WaitForUpdatesEx answers, without a server.
 #include "vsphere/task_wait.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -83,6 +84,8 @@ TEST(TaskWatch, ATaskThatLeavesOrCannotBeReadIsAFailure) {
       ADD_FAILURE() << "no failure";
     } catch (const base::Failure& failure) {
       EXPECT_EQ(std::string(failure.what()), c.text);
+      // The trace names the place that found the task unreadable, not the text's maker.
+      EXPECT_THAT(failure.where().function_name(), ::testing::HasSubstr("apply_object"));
     }
   }
 }

@@ -106,6 +106,12 @@ class ManagerBed {
     }
     return nullptr;
   }
+  // That VM's snapshot forest as the simulator holds it; [] when it has none.
+  nlohmann::json snapshots(const std::string& vm_name) const {
+    const nlohmann::json state = vm_state(vm_name);
+    return state.is_object() && state.contains("snapshots") ? state["snapshots"]
+                                                            : nlohmann::json::array();
+  }
 
  private:
   void open(const Options& options) {

@@ -5,12 +5,16 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/manager_bed.h"
 
 namespace ops_test {
 
 using testbed::line;
+// Results::entries(): each object with its outcome.
+using Entries = std::vector<std::pair<std::string, bool>>;
 
 inline std::string completed(std::string_view operation) {
   return line("<green>{} completed successfully</green>", operation);

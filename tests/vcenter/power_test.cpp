@@ -21,7 +21,6 @@ using testbed::vm;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::MatchesRegex;
-using Entries = std::vector<std::pair<std::string, bool>>;
 using Op = std::function<bool(vcenter::VCenterSnapshotManager&, const std::string&)>;
 
 const std::vector<std::string> kStates{"poweredOn", "poweredOff", "suspended"};

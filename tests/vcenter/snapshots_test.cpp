@@ -21,7 +21,6 @@ using testbed::vm;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using Entries = std::vector<std::pair<std::string, bool>>;
 
 // A forest with a name repeated along one chain, plus VMs to intersect with.
 json forest_inventory() {

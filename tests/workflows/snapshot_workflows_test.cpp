@@ -16,11 +16,6 @@ namespace {
 using nlohmann::json;
 using namespace testbed;
 
-json snapshots_of(ManagerBed& bed, const std::string& vm_name) {
-  const auto state = bed.vm_state(vm_name);
-  return state.contains("snapshots") ? state["snapshots"] : json::array();
-}
-
 TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
   ManagerBed bed(inventory({vm("p")}));
   bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
@@ -47,7 +42,7 @@ TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
   EXPECT_EQ(calls[3].choices, (std::vector<terminal::Choice>{{"memory", "Include memory"},
                                                              {"quiesce", "Quiesce filesystem"}}));
   EXPECT_EQ(calls[4].text, "Create snapshot '" + name + "' for 1 VM(s)?");
-  const auto tree = snapshots_of(bed, "p");
+  const auto tree = bed.snapshots("p");
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree[0]["name"], name);
 }
@@ -83,7 +78,7 @@ TEST(CreateSnapshot, EarlyEndsChangeNothing) {
     expected.insert(expected.end(), c.last_lines.begin(), c.last_lines.end());
     EXPECT_EQ(bed.take_lines(), expected);
   }
-  EXPECT_EQ(snapshots_of(bed, "p"), json::array());
+  EXPECT_EQ(bed.snapshots("p"), json::array());
 }
 
 TEST(CreateSnapshot, BlankNameIsKeptAsTyped) {
@@ -94,7 +89,7 @@ TEST(CreateSnapshot, BlankNameIsKeptAsTyped) {
       .expect_checkbox(std::vector<std::string>{})
       .expect_radio("yes");
   workflows::create_snapshot_interactive(*bed.manager, bed.dialogs);
-  const auto tree = snapshots_of(bed, "p");
+  const auto tree = bed.snapshots("p");
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree[0]["name"], " x ");
 }

@@ -234,8 +234,7 @@ json names_of(const json& tree) {
 }
 
 json snapshot_names(ManagerBed& bed, const std::string& vm_name) {
-  const auto state = bed.vm_state(vm_name);
-  return state.contains("snapshots") ? names_of(state["snapshots"]) : json::array();
+  return names_of(bed.snapshots(vm_name));
 }
 
 TEST(ConfirmedSnapshotWorkflow, CreateOnOneThenOnSeveral) {

@@ -45,9 +45,10 @@ long long now_ns() {
   terminal::NewtDialogs dialogs;
   try {
     if (checkbox) {
-      dialogs.checkbox_list("Select VMs", "Choose VM(s) to manage:", choices);
+      dialogs.checkbox_list("Select VMs", "Choose VM(s) to manage:", choices,
+                            terminal::Typing::filters);
     } else {
-      dialogs.radio_list("Select VM", "Choose a VM to manage:", choices);
+      dialogs.radio_list("Select VM", "Choose a VM to manage:", choices, terminal::Typing::filters);
     }
   } catch (...) {
     std::_Exit(4);

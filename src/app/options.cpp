@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "base/text.h"
+
 namespace app {
 
 namespace {
@@ -49,8 +51,11 @@ std::string option_display(int code, const char* arg) {
   }
 }
 
+// The message repeats what was typed, which may hold terminal controls: shown escaped.
 OptionsExit error_exit(const std::string& program, const std::string& message) {
-  return OptionsExit{2, "", usage_line(program) + program + ": error: " + message + "\n"};
+  return OptionsExit{2, "",
+                     usage_line(program) + base::escape_controls(program) +
+                         ": error: " + base::escape_controls(message) + "\n"};
 }
 
 // A word of the command line that names an option (or ends them), never a value of one.
@@ -81,7 +86,8 @@ std::vector<OptionSpelling> option_spellings() {
 }
 
 std::string usage_line(const std::string& program) {
-  return "usage: " + program + " [-h] [-a ACTION] [--confirm] [--once] [--print-command] [-L]\n";
+  return "usage: " + base::escape_controls(program) +
+         " [-h] [-a ACTION] [--confirm] [--once] [--print-command] [-L]\n";
 }
 
 std::string help_text(const std::string& program) {

@@ -17,7 +17,7 @@ std::optional<std::string> select_operation(terminal::Dialogs& dialogs,
   std::optional<std::string> key;
   try {
     key = dialogs.radio_list("Select Operation - Version " + std::string(VERSION),
-                             "Choose an operation to perform:", choices);
+                             "Choose an operation to perform:", choices, terminal::Typing::jumps);
   } catch (const std::exception& failure) {
     console.styled("<red>Error selecting operation: </red><yellow>{}</yellow>", failure.what());
     return std::nullopt;

@@ -48,9 +48,9 @@ void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
   if (manager.args && manager.args->confirm) {
     answer = "yes";
   } else {
-    answer = dialogs.radio_list("Confirm DNS Addition",
-                                "Add DNS entries for all running VMs to Pi-hole?",
-                                {{"yes", "Yes, add all DNS entries"}, {"no", "No, cancel"}});
+    answer = dialogs.radio_list(
+        "Confirm DNS Addition", "Add DNS entries for all running VMs to Pi-hole?",
+        {{"yes", "Yes, add all DNS entries"}, {"no", "No, cancel"}}, terminal::Typing::jumps);
   }
   // The replay command records the approval whatever the answer was.
   manager.command += " --confirm";

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/text.h"
+
 namespace terminal {
 namespace {
 
-// ASCII letters only: a byte of a UTF-8 sequence is never changed.
-std::string fold(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+// Every letter, not only ASCII: "ünï" finds "Ünïcødé". A character typed half-way (its
+// first bytes only) is not UTF-8 yet and stays as it is.
+std::string fold(std::string_view text) { return base::lower_case(text); }
 
 }  // namespace
 

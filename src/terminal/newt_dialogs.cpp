@@ -16,6 +16,7 @@
 #include "base/interrupt.h"
 #include "base/text.h"
 #include "terminal/interrupt.h"
+#include "terminal/list_controller.h"
 #include "terminal/list_filter.h"
 #include "terminal/masked_prompt.h"
 
@@ -179,7 +180,8 @@ newtExitStruct run_form(newtComponent form) {
 
 enum class Outcome { confirm, cancelled, interrupted, failed, key };
 
-// What ended the form means; a key of the caller's own is kept in `ending`.
+// What ended the form means; a key of the caller's own is kept in `ending`. The caller's
+// own keys come before Esc and Enter, so that a list can decide what those do.
 Outcome outcome_of(const newtExitStruct& exit, newtComponent cancel, const OwnKeys& own,
                    Ending& ending) {
   // Also when the hang-up of the terminal ended its input first.
@@ -187,13 +189,13 @@ Outcome outcome_of(const newtExitStruct& exit, newtComponent cancel, const OwnKe
   switch (exit.reason) {
     case newtExitStruct::NEWT_EXIT_HOTKEY:
       if (exit.u.key == ctrl_c) return Outcome::interrupted;
-      if (exit.u.key == NEWT_KEY_ESCAPE ||
-          (exit.u.key == NEWT_KEY_ENTER && ending.focus == Ending::cancel)) {
-        return Outcome::cancelled;
-      }
       if (std::find(own.keys.begin(), own.keys.end(), exit.u.key) != own.keys.end()) {
         ending.key_code = exit.u.key;
         return Outcome::key;
+      }
+      if (exit.u.key == NEWT_KEY_ESCAPE ||
+          (exit.u.key == NEWT_KEY_ENTER && ending.focus == Ending::cancel)) {
+        return Outcome::cancelled;
       }
       return Outcome::confirm;  // F12 confirms, as in whiptail
     case newtExitStruct::NEWT_EXIT_COMPONENT:
@@ -281,93 +283,71 @@ std::vector<std::string> shown_labels(const std::vector<Choice>& choices, int& w
   return labels;
 }
 
-enum class ListKind { radio, checkbox };
-
-// The keys a list dialog handles itself: moves, Backspace, Space in a checkbox list, and
-// every printable character and UTF-8 byte, which go to the filter. A typed blank is
-// never part of the filter: Space keeps its meaning of ticking.
-// While every entry in sight fits the window, newt's own list moves and ticks, exactly as
-// without a filter, and only the typing keys are taken.
-std::vector<int> list_keys(ListKind kind, bool moves) {
-  std::vector<int> keys = {NEWT_KEY_BKSPC, 0x7f, 0x08};
+// The keys a list hands over to its controller: Enter, Esc, Backspace and every printable
+// character and UTF-8 byte always; the moves and Space when the controller moves the list
+// itself (see ListController::takes_moves). A typed blank is never text: Space ticks.
+std::vector<int> handed_over_keys(bool moves) {
+  std::vector<int> keys = {NEWT_KEY_ENTER, NEWT_KEY_ESCAPE, NEWT_KEY_BKSPC, 0x7f, 0x08};
   if (moves) {
     keys.insert(keys.end(), {NEWT_KEY_UP, NEWT_KEY_DOWN, NEWT_KEY_PGUP, NEWT_KEY_PGDN,
-                             NEWT_KEY_HOME, NEWT_KEY_END});
-    if (kind == ListKind::checkbox) keys.push_back(' ');
+                             NEWT_KEY_HOME, NEWT_KEY_END, ' '});
   }
   for (int c = 0x21; c < 0x7f; ++c) keys.push_back(c);
   for (int c = 0x80; c < 0x100; ++c) keys.push_back(c);
   return keys;
 }
 
-bool is_move_key(int key) {
-  return key == NEWT_KEY_UP || key == NEWT_KEY_DOWN || key == NEWT_KEY_PGUP ||
-         key == NEWT_KEY_PGDN || key == NEWT_KEY_HOME || key == NEWT_KEY_END;
-}
-
-void move_cursor(ListFilter& filter, ListKind kind, std::size_t page, int key) {
-  switch (key) {
+ListKey list_key(int code) {
+  switch (code) {
     case NEWT_KEY_UP:
-      return filter.move(-1);
+      return {ListKey::up};
     case NEWT_KEY_DOWN:
-      return filter.move(1);
+      return {ListKey::down};
     case NEWT_KEY_PGUP:
-      return filter.page_up(kind == ListKind::radio ? page - 1 : page);
+      return {ListKey::page_up};
     case NEWT_KEY_PGDN:
-      return filter.page_down(page);
+      return {ListKey::page_down};
     case NEWT_KEY_HOME:
-      return filter.home();
+      return {ListKey::home};
+    case NEWT_KEY_END:
+      return {ListKey::end};
+    case ' ':
+      return {ListKey::space};
+    case NEWT_KEY_ENTER:
+      return {ListKey::enter};
+    case NEWT_KEY_ESCAPE:
+      return {ListKey::escape};
+    case NEWT_KEY_BKSPC:
+    case 0x7f:
+    case 0x08:
+      return {ListKey::backspace};
     default:
-      return filter.end();
+      return {ListKey::character, static_cast<char>(code)};
   }
 }
 
-// On a button, Up and Down move the focus as newt would; the other moves do nothing.
-void move_focus(Ending& at, int key) {
-  if (key == NEWT_KEY_UP) at.focus = at.focus == Ending::cancel ? Ending::ok : Ending::middle;
-  if (key == NEWT_KEY_DOWN) at.focus = at.focus == Ending::ok ? Ending::cancel : Ending::middle;
+ListFocus list_focus(Ending::Focus focus) {
+  return focus == Ending::ok       ? ListFocus::ok
+         : focus == Ending::cancel ? ListFocus::cancel
+                                   : ListFocus::list;
 }
 
-// Space presses the button that has the focus, and ticks in a checkbox list.
-std::optional<Ending::Kind> press_space(ListFilter& filter, ListKind kind, Ending::Focus focus) {
-  if (focus == Ending::ok) return Ending::confirmed;
-  if (focus == Ending::cancel) return Ending::cancelled;
-  if (kind == ListKind::checkbox) {
-    filter.toggle();
-    filter.move(1);
-  }
-  return std::nullopt;
-}
-
-// What a key of list_keys() does. The list takes the moves while it has the focus; typing
-// filters wherever the focus is. Returns the ending to act on, if any.
-std::optional<Ending::Kind> handle_list_key(ListFilter& filter, ListKind kind, std::size_t page,
-                                            Ending& at) {
-  const int key = at.key_code;
-  if (is_move_key(key)) {
-    if (at.focus == Ending::middle) {
-      move_cursor(filter, kind, page, key);
-    } else {
-      move_focus(at, key);
-    }
-    return std::nullopt;
-  }
-  if (key == ' ') return press_space(filter, kind, at.focus);
-  if (key == NEWT_KEY_BKSPC || key == 0x7f || key == 0x08) {
-    filter.erase();
-  } else {
-    filter.type(std::string(1, static_cast<char>(key)));
-  }
-  return std::nullopt;
+Ending::Focus ending_focus(ListFocus focus) {
+  return focus == ListFocus::ok       ? Ending::ok
+         : focus == ListFocus::cancel ? Ending::cancel
+                                      : Ending::middle;
 }
 
 // The list component with the rows in sight, the cursor and (in a checkbox list) the ticks.
-newtComponent list_in_sight(ListKind kind, const Layout& layout, int width,
-                            const ListFilter& filter, const std::vector<Choice>& choices,
+// A list with no row in sight is an empty list box whatever its kind: newt's checkbox tree
+// reads a current item that an empty tree does not have, on any key.
+newtComponent list_in_sight(const ListController& controller, const Layout& layout, int width,
+                            const std::vector<Choice>& choices,
                             const std::vector<std::string>& labels) {
+  const ListFilter& filter = controller.list();
   const std::size_t rows = filter.rows_shown();
   auto entry = [&](std::size_t row) { return filter.visible()[filter.top() + row]; };
-  if (kind == ListKind::radio) {
+  if (controller.kind() == ListKind::radio || rows == 0) {
     newtComponent list = newtListbox(-1, -1, layout.list_height, NEWT_FLAG_RETURNEXIT);
     for (std::size_t row = 0; row < rows; ++row) {
       newtListboxAppendEntry(list, labels[entry(row)].c_str(), &choices[entry(row)]);
@@ -384,10 +364,8 @@ newtComponent list_in_sight(ListKind kind, const Layout& layout, int width,
     newtCheckboxTreeSetEntryValue(list, data, filter.ticked(entry(row)) ? '*' : ' ');
   }
   newtCheckboxTreeSetWidth(list, width);
-  if (rows > 0) {
-    newtCheckboxTreeSetCurrent(
-        list, const_cast<Choice*>(&choices[entry(filter.cursor() - filter.top())]));
-  }
+  newtCheckboxTreeSetCurrent(list,
+                             const_cast<Choice*>(&choices[entry(filter.cursor() - filter.top())]));
   return list;
 }
 
@@ -404,20 +382,22 @@ Middle with_scroll_bar(newtComponent list, const Layout& layout, const ListFilte
   return middle;
 }
 
-// Where newt's own list left the cursor and the ticks, for the next frame.
-void read_back(newtComponent list, ListKind kind, ListFilter& filter,
-               const std::vector<Choice>& choices) {
-  const void* current =
-      kind == ListKind::radio ? newtListboxGetCurrent(list) : newtCheckboxTreeGetCurrent(list);
+// Where newt's own list left the cursor and the ticks, for the next frame. Nothing to read
+// when no row was drawn.
+void read_back(newtComponent list, ListController& controller, const std::vector<Choice>& choices) {
+  ListFilter& filter = controller.list();
+  const std::size_t rows = filter.rows_shown();
+  if (rows == 0) return;
+  const bool checkbox = controller.kind() == ListKind::checkbox;
+  const void* current = checkbox ? newtCheckboxTreeGetCurrent(list) : newtListboxGetCurrent(list);
   // The rows in sight as they were drawn, before a move here changes anything.
   const std::size_t top = filter.top();
-  const std::size_t rows = filter.rows_shown();
   for (std::size_t row = 0; row < rows; ++row) {
     const std::size_t entry = filter.visible()[top + row];
     const Choice* choice = &choices[entry];
     if (choice == current)
       filter.move(static_cast<long>(top + row) - static_cast<long>(filter.cursor()));
-    if (kind == ListKind::checkbox) {
+    if (checkbox) {
       const bool ticked = newtCheckboxTreeGetEntryValue(list, choice) == '*';
       if (ticked != filter.ticked(entry)) filter.toggle_entry(entry);
     }
@@ -427,8 +407,10 @@ void read_back(newtComponent list, ListKind kind, ListFilter& filter,
 // The filter's line at the foot of the screen while something is typed.
 class FilterLine {
  public:
-  FilterLine(const ListFilter& filter, std::size_t total) : shown_(!filter.text().empty()) {
+  FilterLine(const ListController& controller, std::size_t total)
+      : shown_(controller.filters() && !controller.list().text().empty()) {
     if (!shown_) return;
+    const ListFilter& filter = controller.list();
     std::string line = "Filter: " + base::escape_controls(filter.text()) + "  (" +
                        std::to_string(filter.visible().size()) + " of " + std::to_string(total) +
                        ")";
@@ -444,12 +426,13 @@ class FilterLine {
   bool shown_;
 };
 
-// A radio or checkbox list that filters as the user types (see list_filter.h). newt is
-// given only the rows in sight, with a scroll bar of ours for the whole list, so that a
+// A radio or checkbox list whose keys the controller decides (see list_controller.h). newt
+// is given only the rows in sight, with a scroll bar of ours for the whole list, so that a
 // list of tens of thousands of entries opens and answers at once; the window is built
-// afresh after every key that the dialog handles itself. Nothing on cancel.
+// afresh after every key that the controller handles. Nothing on cancel.
 std::optional<ListFilter> run_list(const std::string& title, const std::string& text,
-                                   const std::vector<Choice>& choices, ListKind kind) {
+                                   const std::vector<Choice>& choices, ListKind kind,
+                                   Typing typing) {
   Screen screen;
   int widest = 0;
   const std::vector<std::string> labels = shown_labels(choices, widest);
@@ -457,36 +440,38 @@ std::optional<ListFilter> run_list(const std::string& title, const std::string& 
   const int extra = kind == ListKind::checkbox ? 6 : 2;
   const Layout layout =
       fit(screen, title, shown_text(text), static_cast<int>(choices.size()), widest + extra);
-  ListFilter filter(choices, layout.list_height);
-  const std::vector<int> typing = list_keys(kind, false);
-  const std::vector<int> all_keys = list_keys(kind, true);
+  ListController controller(choices, kind, typing, layout.list_height);
+  const std::vector<int> typing_keys = handed_over_keys(false);
+  const std::vector<int> all_keys = handed_over_keys(true);
   OwnKeys own;
   for (;;) {
-    const bool scrolls = filter.visible().size() > static_cast<std::size_t>(layout.list_height);
-    own.keys = scrolls ? all_keys : typing;
+    const bool scrolls = controller.scrolls();
+    own.keys = controller.takes_moves() ? all_keys : typing_keys;
+    own.focus = ending_focus(controller.focus());
     newtComponent list =
-        list_in_sight(kind, layout, layout.width - (scrolls ? 2 : 0), filter, choices, labels);
-    const Middle middle = scrolls ? with_scroll_bar(list, layout, filter) : Middle{list};
+        list_in_sight(controller, layout, layout.width - (scrolls ? 2 : 0), choices, labels);
+    const Middle middle = scrolls ? with_scroll_bar(list, layout, controller.list()) : Middle{list};
     Ending ending;
     {
-      FilterLine line(filter, choices.size());
+      FilterLine line(controller, choices.size());
       ending = run_dialog(
-          title, layout, middle, [&] { read_back(list, kind, filter, choices); }, own);
+          title, layout, middle, [&] { read_back(list, controller, choices); }, own);
     }
-    std::optional<Ending::Kind> decided = ending.kind;
+    controller.set_focus(list_focus(ending.focus));
+    auto state = ListController::State::cancelled;
     if (ending.kind == Ending::key) {
-      decided = handle_list_key(filter, kind, static_cast<std::size_t>(layout.list_height), ending);
+      state = controller.press(list_key(ending.key_code));
+    } else if (ending.kind == Ending::confirmed) {
+      // The Ok button, or F12: as Enter on Ok.
+      controller.set_focus(ListFocus::ok);
+      state = controller.press({ListKey::enter});
     }
-    own.focus = ending.focus;
     own.window_open = ending.kind == Ending::key;
-    if (!decided) continue;
-    // A radio list with nothing in sight has nothing to confirm.
-    const bool nothing_to_pick = kind == ListKind::radio && filter.current() == nullptr;
-    if (*decided == Ending::confirmed && nothing_to_pick && !choices.empty()) continue;
-    // A key that confirms or cancels (Space on a button) leaves the window to close here.
+    if (state == ListController::State::open) continue;
+    // A key that confirms or cancels leaves the window to close here.
     if (own.window_open) newtPopWindowNoRefresh();
-    if (*decided == Ending::cancelled) return std::nullopt;
-    return filter;
+    if (state == ListController::State::cancelled) return std::nullopt;
+    return controller.list();
   }
 }
 
@@ -504,15 +489,17 @@ extern "C" const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-i
 
 std::optional<std::string> NewtDialogs::radio_list(const std::string& title,
                                                    const std::string& text,
-                                                   const std::vector<Choice>& choices) {
-  std::optional<ListFilter> answer = run_list(title, text, choices, ListKind::radio);
+                                                   const std::vector<Choice>& choices,
+                                                   Typing typing) {
+  std::optional<ListFilter> answer = run_list(title, text, choices, ListKind::radio, typing);
   if (!answer || answer->current() == nullptr) return std::nullopt;
   return answer->current()->value;
 }
 
 std::optional<std::vector<std::string>> NewtDialogs::checkbox_list(
-    const std::string& title, const std::string& text, const std::vector<Choice>& choices) {
-  std::optional<ListFilter> answer = run_list(title, text, choices, ListKind::checkbox);
+    const std::string& title, const std::string& text, const std::vector<Choice>& choices,
+    Typing typing) {
+  std::optional<ListFilter> answer = run_list(title, text, choices, ListKind::checkbox, typing);
   if (!answer) return std::nullopt;
   return answer->ticked_values();
 }

@@ -9,10 +9,11 @@ namespace terminal {
 class NewtDialogs : public Dialogs {
  public:
   std::optional<std::string> radio_list(const std::string& title, const std::string& text,
-                                        const std::vector<Choice>& choices) override;
-  std::optional<std::vector<std::string>> checkbox_list(
-      const std::string& title, const std::string& text,
-      const std::vector<Choice>& choices) override;
+                                        const std::vector<Choice>& choices, Typing typing) override;
+  std::optional<std::vector<std::string>> checkbox_list(const std::string& title,
+                                                        const std::string& text,
+                                                        const std::vector<Choice>& choices,
+                                                        Typing typing) override;
   std::optional<std::string> text_input(const std::string& title, const std::string& text,
                                         const std::optional<std::string>& default_text,
                                         bool masked) override;

@@ -59,14 +59,16 @@ std::optional<std::vector<std::string>> pick(vcenter::VCenterSnapshotManager& ma
   names.erase(std::unique(names.begin(), names.end()), names.end());
   const auto choices = same_value_and_label(names);
   if (multiple) {
-    auto ticked = dialogs.checkbox_list(texts.checkbox_title, texts.checkbox_text, choices);
+    auto ticked = dialogs.checkbox_list(texts.checkbox_title, texts.checkbox_text, choices,
+                                        terminal::Typing::filters);
     if (!ticked || ticked->empty()) {
       manager.console().styled(texts.nothing_picked);
       return std::vector<std::string>{};
     }
     return ticked;
   }
-  auto chosen = dialogs.radio_list(texts.radio_title, texts.radio_text, choices);
+  auto chosen =
+      dialogs.radio_list(texts.radio_title, texts.radio_text, choices, terminal::Typing::filters);
   if (!chosen) return std::vector<std::string>{};
   return std::vector<std::string>{*chosen};
 }
@@ -105,9 +107,9 @@ std::optional<std::string> select_snapshot_interactive(
         first_vm);
     for (const auto& record : records) names.push_back(record.name);
   }
-  return dialogs.radio_list(
-      "Select Snapshot",
-      "Choose a snapshot to operate on (common to all selected VMs):", same_value_and_label(names));
+  return dialogs.radio_list("Select Snapshot",
+                            "Choose a snapshot to operate on (common to all selected VMs):",
+                            same_value_and_label(names), terminal::Typing::filters);
 }
 
 }  // namespace workflows

@@ -89,9 +89,9 @@ void create_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& d
   // A cancelled description still goes on, without any description at all.
   const auto description = dialogs.text_input(
       "Snapshot Description", "Enter snapshot description (optional):", std::nullopt, false);
-  const auto options =
-      dialogs.checkbox_list("Snapshot Options", "Include memory state,quiesce in snapshot?",
-                            {{"memory", "Include memory"}, {"quiesce", "Quiesce filesystem"}});
+  const auto options = dialogs.checkbox_list(
+      "Snapshot Options", "Include memory state,quiesce in snapshot?",
+      {{"memory", "Include memory"}, {"quiesce", "Quiesce filesystem"}}, terminal::Typing::jumps);
   if (!options) return;
   const bool memory = ticked(*options, "memory");
   const bool quiesce = ticked(*options, "quiesce");
@@ -134,9 +134,10 @@ void delete_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& d
   if (!snapshot) return;
   // "no" and a cancelled question both keep the children.
   const bool remove_children =
-      dialogs.radio_list("Delete Children", "Delete child snapshots as well?",
-                         {{"yes", "Yes, delete child snapshots"},
-                          {"no", "No, only delete this snapshot"}}) == "yes";
+      dialogs.radio_list(
+          "Delete Children", "Delete child snapshots as well?",
+          {{"yes", "Yes, delete child snapshots"}, {"no", "No, only delete this snapshot"}},
+          terminal::Typing::jumps) == "yes";
   if (!confirm(snapshot_manager, dialogs, kDelete.confirmation, {*snapshot, count_of(vm_names)})) {
     return;
   }

@@ -21,7 +21,8 @@ std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager,
 bool confirm(vcenter::VCenterSnapshotManager& manager, terminal::Dialogs& dialogs,
              const Confirmation& confirmation, const std::vector<std::string>& values) {
   const auto answer = dialogs.radio_list(confirmation.title, base::fill(confirmation.text, values),
-                                         {{"yes", confirmation.yes_label}, {"no", "No, cancel"}});
+                                         {{"yes", confirmation.yes_label}, {"no", "No, cancel"}},
+                                         terminal::Typing::jumps);
   if (answer == "yes") return true;
   manager.console().styled(confirmation.cancel_line);
   return false;

@@ -167,6 +167,7 @@ TEST_F(MainInteractive, MenuShowsTheOperationTableAndCancelEndsTheRun) {
   const DialogCall& menu = dialogs_.calls()[0];
   EXPECT_EQ(menu.title, "Select Operation - Version 0.1.3");
   EXPECT_EQ(menu.text, "Choose an operation to perform:");
+  EXPECT_EQ(menu.typing, terminal::Typing::jumps);
   const std::vector<terminal::Choice> expected = {
       {"create", "Create Snapshot"},
       {"restore", "Restore Snapshot"},

@@ -88,6 +88,11 @@ TEST(Options, HelpAndCommandLineErrorsEndTheProcess) {
       {{"vcsm", "--once=yes"}, 2, "argument --once: ignored explicit argument in '--once=yes'"},
       {{"vcsm", "--launch=1"}, 2, "argument -L/--launcher: ignored explicit argument"},
       {{"vcsm", "--once", "-xL"}, 2, "unrecognized arguments: -x"},
+      // What the user typed is shown escaped: it may hold terminal controls.
+      {{"vcsm", "--\x1b[31mbad"}, 2, "unrecognized arguments: --\\x1b[31mbad"},
+      {{"vcsm", "stray\aword"}, 2, "unrecognized arguments: stray\\x07word"},
+      {{"vcsm", "--once=\x1b]0;x\a"}, 2, "ignored explicit argument in '--once=\\x1b]0;x\\x07'"},
+      {{"vcsm", "-\x9b"}, 2, "unrecognized arguments: -\\x9b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.argv));
@@ -102,6 +107,9 @@ TEST(Options, HelpAndCommandLineErrorsEndTheProcess) {
       EXPECT_EQ(exit.out, "");
       EXPECT_TRUE(exit.err.starts_with(app::usage_line("vcsm"))) << exit.err;
       EXPECT_NE(exit.err.find(c.err_contains), std::string::npos) << exit.err;
+      EXPECT_FALSE(std::any_of(exit.err.begin(), exit.err.end(), [](unsigned char b) {
+        return (b < 0x20 && b != '\n') || b == 0x7f || b == 0x9b;
+      })) << exit.err;
     }
   }
 }

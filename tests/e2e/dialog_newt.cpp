@@ -49,6 +49,15 @@ const std::vector<std::string> abc = {"radio", "Pick",  "Choose one:", "a",     
 const std::vector<std::string> abcd = {"checkbox", "Tick", "Choose any:", "a", "Alpha", "b",
                                        "Bravo",    "c",    "Charlie",     "d", "Delta"};
 
+// The same lists as object pickers, where typing filters.
+std::vector<std::string> picker(std::vector<std::string> args) {
+  args[0] = "pick-" + args[0];
+  return args;
+}
+
+const std::vector<std::string> confirmation = {
+    "radio", "Confirm Delete", "Delete 1 VM(s)?", "yes", "Yes, delete now", "no", "No, cancel"};
+
 const std::vector<Case> cases = {
     {"RadioFirstSelectedAtOpen", abc, {"?Charlie", "Enter"}, "ANSWER:a"},
     {"RadioMoveDownEnter", abc, {"?Charlie", "Down", "Enter"}, "ANSWER:b"},
@@ -58,12 +67,12 @@ const std::vector<Case> cases = {
     {"RadioCtrlC", abc, {"?Charlie", "C-c"}, "INTERRUPTED"},
     // A typed blank is no part of the filter (Space ticks in a checkbox list).
     {"RadioFilterPicks",
-     abc,
+     picker(abc),
      {"?Charlie", "=c H", "?Filter: cH  (1 of 3)", "!Alpha", "Enter"},
      "ANSWER:c"},
     // Nothing in sight: Enter waits for a choice.
     {"RadioFilterMatchingNothing",
-     abc,
+     picker(abc),
      {"?Charlie", "=zz", "?(0 of 3)", "!Alpha", "Enter", "?(0 of 3)", "BSpace", "BSpace", "?Alpha",
       "Down", "Enter"},
      "ANSWER:b"},
@@ -77,15 +86,65 @@ const std::vector<Case> cases = {
     // Typing narrows (case-insensitive), Backspace widens, ticks stay with their entries
     // and come back in list order whether shown or not.
     {"CheckboxFilterKeepsTicks",
-     abcd,
+     picker(abcd),
      {"?Delta", "=R", "?Filter: R  (2 of 4)", "!Alpha", "!Delta", "Space", "?[*] Bravo", "BSpace",
       "?Alpha", "!Filter:", "=d", "?Filter: d  (1 of 4)", "!Bravo", "Space", "?[*] Delta", "BSpace",
       "?[*] Bravo", "Enter"},
      "ANSWER:b|d"},
     {"CheckboxFilterHidesATickedEntry",
-     abcd,
+     picker(abcd),
      {"?Delta", "Space", "?[*] Alpha", "=lie", "?Filter: lie", "!Alpha", "Space", "Enter"},
      "ANSWER:a|c"},
+    // A filter that matches nothing is an ordinary state: every key works on it.
+    {"CheckboxEmptyFilterEnterGivesTheTicks",
+     picker(abcd),
+     {"?Delta", "Space", "?[*] Alpha", "=z", "?(0 of 4)", "!Alpha", "Enter"},
+     "ANSWER:a"},
+    {"CheckboxEmptyFilterEnterWithNoTicks",
+     picker(abcd),
+     {"?Delta", "=z", "?(0 of 4)", "Enter"},
+     "ANSWER:"},
+    {"CheckboxEmptyFilterEscape",
+     picker(abcd),
+     {"?Delta", "=z", "?(0 of 4)", "Escape"},
+     "CANCELLED"},
+    {"CheckboxEmptyFilterOtherKeys",
+     picker(abcd),
+     {"?Delta", "=z", "?(0 of 4)", "Down", "Up", "Space", "PageDown", "Home", "End", "=q",
+      "?Filter: zq  (0 of 4)", "BSpace", "BSpace", "?Delta", "!Filter:", "Down", "Space",
+      "?[*] Bravo", "Enter"},
+     "ANSWER:b"},
+    {"CheckboxEmptyFilterOkButton",
+     picker(abcd),
+     {"?Delta", "=z", "?(0 of 4)", "Tab", "Enter"},
+     "ANSWER:"},
+    {"RadioEmptyFilterEscape",
+     picker(abc),
+     {"?Charlie", "=zz", "?(0 of 3)", "Down", "Escape"},
+     "CANCELLED"},
+    // In every list that is not a picker a letter jumps to the next row that starts with it,
+    // so "n" or "no" and Enter answer "No" and never "Yes".
+    {"ConfirmationNoEnter", confirmation, {"?No, cancel", "=no", "Enter"}, "ANSWER:no"},
+    {"ConfirmationNEnter", confirmation, {"?No, cancel", "=N", "Enter"}, "ANSWER:no"},
+    {"ConfirmationYesEnter", confirmation, {"?No, cancel", "=n", "=y", "Enter"}, "ANSWER:yes"},
+    {"ConfirmationNoOnTheOkButton",
+     confirmation,
+     {"?No, cancel", "Tab", "=n", "Enter"},
+     "ANSWER:no"},
+    {"ConfirmationNothingFiltered",
+     confirmation,
+     {"?No, cancel", "=xyz", "?Yes, delete now", "?No, cancel", "!Filter:", "Enter"},
+     "ANSWER:yes"},
+    // Whatever the case, and round from the last row to the first.
+    {"ListJumpsAndWraps",
+     {"radio", "Menu", "Choose:", "a", "Alpha", "d1", "delta one", "b", "Bravo", "d2", "Delta two"},
+     {"?Delta two", "=d", "=d", "=d", "Enter"},
+     "ANSWER:d1"},
+    {"CheckboxOptionsJump",
+     {"checkbox", "Snapshot Options", "Include?", "memory", "Include memory", "quiesce",
+      "Quiesce filesystem"},
+     {"?Quiesce filesystem", "=q", "Space", "?[*] Quiesce", "=zz", "!Filter:", "Enter"},
+     "ANSWER:quiesce"},
     {"CheckboxEscape", abcd, {"?Delta", "Space", "Escape"}, "CANCELLED"},
     {"CheckboxCtrlC", abcd, {"?Delta", "C-c"}, "INTERRUPTED"},
     // A signal from outside ends the dialog at once, as Ctrl-C typed in it does.

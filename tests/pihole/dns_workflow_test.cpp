@@ -82,6 +82,7 @@ TEST(DnsWorkflow, ApprovedSyncWritesTheRunningVmsAndSummarises) {
   EXPECT_EQ(confirm.text, "Add DNS entries for all running VMs to Pi-hole?");
   EXPECT_EQ(confirm.choices, (std::vector<terminal::Choice>{{"yes", "Yes, add all DNS entries"},
                                                             {"no", "No, cancel"}}));
+  EXPECT_EQ(confirm.typing, terminal::Typing::jumps);
   EXPECT_EQ(bed.manager->command, "vcsm --confirm");
   EXPECT_EQ(bed.vault.lines(), Strings{"GET /v1/secret/data/pihole"});
   const Strings hosts = bed.pihole.config()["config"]["dns"]["hosts"];

@@ -116,10 +116,11 @@ ScriptedDialogs::Step ScriptedDialogs::next(DialogCall call) {
   return step;
 }
 
-std::optional<std::string> ScriptedDialogs::radio_list(
-    const std::string& title, const std::string& text,
-    const std::vector<terminal::Choice>& choices) {
-  Step step = next({DialogKind::radio, title, text, choices, std::nullopt, false});
+std::optional<std::string> ScriptedDialogs::radio_list(const std::string& title,
+                                                       const std::string& text,
+                                                       const std::vector<terminal::Choice>& choices,
+                                                       terminal::Typing typing) {
+  Step step = next({DialogKind::radio, title, text, choices, std::nullopt, false, typing});
   if (!step.answer) return std::nullopt;
   const std::string& value = step.answer->front();
   if (!offered(choices, value)) {
@@ -131,9 +132,9 @@ std::optional<std::string> ScriptedDialogs::radio_list(
 }
 
 std::optional<std::vector<std::string>> ScriptedDialogs::checkbox_list(
-    const std::string& title, const std::string& text,
-    const std::vector<terminal::Choice>& choices) {
-  Step step = next({DialogKind::checkbox, title, text, choices, std::nullopt, false});
+    const std::string& title, const std::string& text, const std::vector<terminal::Choice>& choices,
+    terminal::Typing typing) {
+  Step step = next({DialogKind::checkbox, title, text, choices, std::nullopt, false, typing});
   if (!step.answer) return std::nullopt;
   for (const auto& value : *step.answer) {
     if (!offered(choices, value)) {
@@ -155,14 +156,14 @@ std::optional<std::vector<std::string>> ScriptedDialogs::checkbox_list(
 std::optional<std::string> ScriptedDialogs::text_input(
     const std::string& title, const std::string& text,
     const std::optional<std::string>& default_text, bool masked) {
-  Step step = next({DialogKind::text, title, text, {}, default_text, masked});
+  Step step = next({DialogKind::text, title, text, {}, default_text, masked, {}});
   if (step.action == Action::use_default) return default_text.value_or("");
   if (!step.answer) return std::nullopt;
   return step.answer->front();
 }
 
 std::string ScriptedDialogs::masked_prompt(const std::string& prompt) {
-  Step step = next({DialogKind::prompt, prompt, {}, {}, std::nullopt, true});
+  Step step = next({DialogKind::prompt, prompt, {}, {}, std::nullopt, true, {}});
   if (!step.answer) throw base::Failure("End of input at the prompt");
   return step.answer->front();
 }

@@ -19,9 +19,10 @@ struct DialogCall {
   DialogKind kind;
   std::string title;  // the prompt text for a masked prompt
   std::string text;
-  std::vector<terminal::Choice> choices;    // radio and checkbox lists
-  std::optional<std::string> default_text;  // text input
-  bool masked = false;                      // text input; always true for a prompt
+  std::vector<terminal::Choice> choices;              // radio and checkbox lists
+  std::optional<std::string> default_text;            // text input
+  bool masked = false;                                // text input; always true for a prompt
+  terminal::Typing typing = terminal::Typing::jumps;  // radio and checkbox lists
 };
 
 struct UnexpectedDialog : std::logic_error {
@@ -56,10 +57,11 @@ class ScriptedDialogs : public terminal::Dialogs {
   std::size_t pending() const { return script_.size(); }
 
   std::optional<std::string> radio_list(const std::string& title, const std::string& text,
-                                        const std::vector<terminal::Choice>& choices) override;
+                                        const std::vector<terminal::Choice>& choices,
+                                        terminal::Typing typing) override;
   std::optional<std::vector<std::string>> checkbox_list(
       const std::string& title, const std::string& text,
-      const std::vector<terminal::Choice>& choices) override;
+      const std::vector<terminal::Choice>& choices, terminal::Typing typing) override;
   std::optional<std::string> text_input(const std::string& title, const std::string& text,
                                         const std::optional<std::string>& default_text,
                                         bool masked) override;

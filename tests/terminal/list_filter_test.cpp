@@ -44,6 +44,20 @@ TEST(ListFilter, TypingNarrowsCaseInsensitivelyAndBackspaceWidens) {
   EXPECT_EQ(shown(accents, vms).size(), 5u);
 }
 
+// Every letter folds, not only ASCII, either way round.
+TEST(ListFilter, CaseFoldsBeyondAscii) {
+  const std::vector<Choice> names = {{"a", "Ünïcødé-サーバー"}, {"b", "ÉCOLE"}, {"c", "unico"}};
+  for (const auto& [typed, expected] : std::vector<std::pair<std::string, std::size_t>>{
+           {"ünï", 1}, {"ÜNÏ", 1}, {"école", 1}, {"サーバー", 1}, {"uni", 1}}) {
+    ListFilter filter(names, 10);
+    filter.type(typed);
+    ASSERT_EQ(filter.visible().size(), expected) << typed;
+  }
+  ListFilter filter(names, 10);
+  filter.type("ünï");
+  EXPECT_EQ(filter.current()->value, "a");
+}
+
 TEST(ListFilter, TicksBelongToEntriesAndComeBackInListOrder) {
   ListFilter filter(vms, 10);
   filter.type("db");

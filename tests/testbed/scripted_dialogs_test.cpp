@@ -17,9 +17,10 @@ TEST(ScriptedDialogs, AnswersInTurnAndRecordsEveryCall) {
       .expect_text(std::nullopt)
       .expect_prompt("tok");
 
-  EXPECT_EQ(dialogs.radio_list("Pick", "One:", abc), "b");
+  EXPECT_EQ(dialogs.radio_list("Pick", "One:", abc, terminal::Typing::jumps), "b");
   // Ticked values come back in list order, as from the real dialog.
-  EXPECT_EQ(dialogs.checkbox_list("Tick", "Any:", abc), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(dialogs.checkbox_list("Tick", "Any:", abc, terminal::Typing::jumps),
+            (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(dialogs.text_input("Name", "Name:", "Snap-1", false), "Snap-1");
   EXPECT_EQ(dialogs.text_input("Password", "Password:", std::nullopt, true), std::nullopt);
   EXPECT_EQ(dialogs.masked_prompt("Token: "), "tok");
@@ -43,7 +44,7 @@ TEST(ScriptedDialogs, InterruptsAndFailuresAsScripted) {
   dialogs.expect_interrupt(DialogKind::radio)
       .expect_failure(DialogKind::text, "no terminal")
       .expect_prompt(std::nullopt);
-  EXPECT_THROW(dialogs.radio_list("Pick", "", abc), base::Interrupted);
+  EXPECT_THROW(dialogs.radio_list("Pick", "", abc, terminal::Typing::jumps), base::Interrupted);
   EXPECT_THROW(dialogs.text_input("Name", "", std::nullopt, false), base::Failure);
   EXPECT_THROW(dialogs.masked_prompt("Token: "), base::Failure);
 }
@@ -52,28 +53,31 @@ TEST(ScriptedDialogs, FailsTheTestOnDialogsNotScripted) {
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedDialogs dialogs;
-        EXPECT_THROW(dialogs.radio_list("Menu", "", abc), UnexpectedDialog);
+        EXPECT_THROW(dialogs.radio_list("Menu", "", abc, terminal::Typing::jumps),
+                     UnexpectedDialog);
       },
       "unexpected dialog: radio list \"Menu\"");
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedDialogs dialogs;
         dialogs.expect_checkbox(std::vector<std::string>{});
-        EXPECT_THROW(dialogs.radio_list("Menu", "", abc), UnexpectedDialog);
+        EXPECT_THROW(dialogs.radio_list("Menu", "", abc, terminal::Typing::jumps),
+                     UnexpectedDialog);
       },
       "expected a checkbox list, got radio list");
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedDialogs dialogs;
         dialogs.expect_radio("z");
-        EXPECT_THROW(dialogs.radio_list("Menu", "", abc), UnexpectedDialog);
+        EXPECT_THROW(dialogs.radio_list("Menu", "", abc, terminal::Typing::jumps),
+                     UnexpectedDialog);
       },
       "'z' is not offered");
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedDialogs dialogs;
         dialogs.expect_radio("a").expect_text("x");
-        dialogs.radio_list("Menu", "", abc);
+        dialogs.radio_list("Menu", "", abc, terminal::Typing::jumps);
       },  // the destructor finds the text answer unused
       "1 expected dialog(s) never shown; the next: text input");
 }

@@ -110,6 +110,7 @@ TEST(SnapshotPicker, CommonNamesAreOfferedOnce) {
   EXPECT_EQ(call.title, "Select Snapshot");
   EXPECT_EQ(call.text, "Choose a snapshot to operate on (common to all selected VMs):");
   EXPECT_EQ(call.choices, (std::vector<terminal::Choice>{{"A", "A"}}));
+  EXPECT_EQ(call.typing, terminal::Typing::filters);
 }
 
 TEST(SnapshotPicker, WithoutCommonNamesOffersTheFirstVmsTreeInOrder) {

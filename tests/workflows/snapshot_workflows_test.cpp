@@ -42,6 +42,9 @@ TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
   EXPECT_EQ(calls[3].choices, (std::vector<terminal::Choice>{{"memory", "Include memory"},
                                                              {"quiesce", "Quiesce filesystem"}}));
   EXPECT_EQ(calls[4].text, "Create snapshot '" + name + "' for 1 VM(s)?");
+  EXPECT_EQ(calls[0].typing, terminal::Typing::filters);
+  EXPECT_EQ(calls[3].typing, terminal::Typing::jumps);
+  EXPECT_EQ(calls[4].typing, terminal::Typing::jumps);
   const auto tree = bed.snapshots("p");
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree[0]["name"], name);

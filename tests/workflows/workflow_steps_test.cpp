@@ -306,6 +306,11 @@ TEST(ConfirmedSnapshotWorkflow, ChildrenAreRemovedOnlyOnYes) {
     const auto& children = bed.dialogs.calls()[2];
     EXPECT_EQ(children.title, "Delete Children");
     EXPECT_EQ(children.text, "Delete child snapshots as well?");
+    // Only the pickers filter; a "no" typed in a question reaches "No".
+    EXPECT_EQ(bed.dialogs.calls()[0].typing, terminal::Typing::filters);
+    EXPECT_EQ(bed.dialogs.calls()[1].typing, terminal::Typing::filters);
+    EXPECT_EQ(children.typing, terminal::Typing::jumps);
+    EXPECT_EQ(bed.dialogs.calls()[3].typing, terminal::Typing::jumps);
     EXPECT_EQ(children.choices,
               (std::vector<terminal::Choice>{{"yes", "Yes, delete child snapshots"},
                                              {"no", "No, only delete this snapshot"}}));

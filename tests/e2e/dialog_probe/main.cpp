@@ -1,8 +1,9 @@
 // Shows one dialog and prints its answer, so that tests can drive the newt dialogs
 // in tmux:
-//   dialog_probe radio|checkbox TITLE TEXT VALUE LABEL [VALUE LABEL...]
+//   dialog_probe [pick-]radio|[pick-]checkbox TITLE TEXT VALUE LABEL [VALUE LABEL...]
 //   dialog_probe text|masked TITLE TEXT [DEFAULT]
 //   dialog_probe prompt PROMPT
+// "pick-" makes the list a picker, where typing filters; in the others a letter jumps.
 // It prints "ANSWER:<value>" (checkbox: the ticked values joined by "|"), "CANCELLED",
 // "INTERRUPTED" or "FAILURE:<text>", and then "PROBE DONE".
 #include <iostream>
@@ -16,7 +17,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: dialog_probe radio|checkbox TITLE TEXT VALUE LABEL...\n"
+  std::cerr << "usage: dialog_probe [pick-]radio|[pick-]checkbox TITLE TEXT VALUE LABEL...\n"
                "       dialog_probe text|masked TITLE TEXT [DEFAULT]\n"
                "       dialog_probe prompt PROMPT\n";
   return 2;
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
   if (args.empty()) return usage();
   terminal::install_interrupt_handler();
   terminal::NewtDialogs dialogs;
-  const std::string& kind = args[0];
+  const bool picker = args[0].starts_with("pick-");
+  const std::string kind = picker ? args[0].substr(5) : args[0];
+  const auto typing = picker ? terminal::Typing::filters : terminal::Typing::jumps;
   std::cout << "PROBE START" << std::endl;
   try {
     if ((kind == "radio" || kind == "checkbox") && args.size() >= 3 && args.size() % 2 == 1) {
@@ -41,8 +44,8 @@ int main(int argc, char** argv) {
       for (std::size_t i = 3; i + 1 < args.size(); i += 2)
         choices.push_back({args[i], args[i + 1]});
       if (kind == "radio") {
-        show(dialogs.radio_list(args[1], args[2], choices));
-      } else if (auto ticked = dialogs.checkbox_list(args[1], args[2], choices)) {
+        show(dialogs.radio_list(args[1], args[2], choices, typing));
+      } else if (auto ticked = dialogs.checkbox_list(args[1], args[2], choices, typing)) {
         std::string joined;
         for (const auto& value : *ticked) joined += (joined.empty() ? "" : "|") + value;
         show(joined);

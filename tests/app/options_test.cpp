@@ -123,6 +123,25 @@ TEST(Options, ParsingTwiceStartsAfresh) {
   EXPECT_FALSE(std::get<vcenter::Args>(outcome).launcher);
 }
 
+// Usage, help and error names come from one table: their exact form is pinned here.
+TEST(Options, UsageAndHelpAsPrinted) {
+  EXPECT_EQ(app::usage_line("vcsm"),
+            "usage: vcsm [-h] [-a ACTION] [--confirm] [--once] [--print-command] [-L]\n");
+  EXPECT_EQ(app::help_text("vcsm"),
+            "usage: vcsm [-h] [-a ACTION] [--confirm] [--once] [--print-command] [-L]\n"
+            "\n"
+            "Velkorin helper - use env vars or pass credentials.\n"
+            "\n"
+            "options:\n"
+            "  -h, --help            show this help message and exit\n"
+            "  -a ACTION, --action ACTION\n"
+            "                        Action to perform\n"
+            "  --confirm             Autoapprove\n"
+            "  --once                Run one operation, then end\n"
+            "  --print-command       Print the command that replays the chosen operations\n"
+            "  -L, --launcher        Executed by launcher\n");
+}
+
 TEST(Options, HelpListsTheDescriptionAndOptionTexts) {
   const std::string help = app::help_text("vcsm");
   for (const char* text : {"Velkorin helper - use env vars or pass credentials.",

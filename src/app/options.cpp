@@ -19,20 +19,21 @@ struct OptionRow {
   char letter;        // the short form, or 0 for a long option only
   const char* value;  // the value's name in usage and help, or null for a switch
   const char* help;
-  void (*set)(vcenter::Args& args, std::string value);  // null for --help
+  void (*set)(vcenter::Args& args, const std::string& value);  // null for --help
 };
 
 const OptionRow kOptions[] = {
     {"help", 'h', nullptr, "show this help message and exit", nullptr},
     {"action", 'a', "ACTION", "Action to perform",
-     [](vcenter::Args& a, std::string v) { a.action = std::move(v); }},  // the last one counts
-    {"confirm", 0, nullptr, "Autoapprove", [](vcenter::Args& a, std::string) { a.confirm = true; }},
+     [](vcenter::Args& a, const std::string& v) { a.action = v; }},  // the last one counts
+    {"confirm", 0, nullptr, "Autoapprove",
+     [](vcenter::Args& a, const std::string&) { a.confirm = true; }},
     {"once", 0, nullptr, "Run one operation, then end",
-     [](vcenter::Args& a, std::string) { a.once = true; }},
+     [](vcenter::Args& a, const std::string&) { a.once = true; }},
     {"print-command", 0, nullptr, "Print the command that replays the chosen operations",
-     [](vcenter::Args& a, std::string) { a.print_command = true; }},
+     [](vcenter::Args& a, const std::string&) { a.print_command = true; }},
     {"launcher", 'L', nullptr, "Executed by launcher",
-     [](vcenter::Args& a, std::string) { a.launcher = true; }},
+     [](vcenter::Args& a, const std::string&) { a.launcher = true; }},
 };
 
 // getopt's code for a row: its letter, or a number past every character for a long option.
@@ -204,7 +205,7 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
       }
       value = std::move(*given);
     }
-    row->set(args, std::move(value));
+    row->set(args, value);
   }
   if (optind < argc) {
     std::string stray;

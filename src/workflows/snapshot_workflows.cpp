@@ -73,108 +73,144 @@ std::string default_snapshot_name(std::chrono::system_clock::time_point now) {
   return std::string("Snapshot-") + stamp;
 }
 
-void create_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  const auto vm_names = open_workflow(snapshot_manager, dialogs, kCreate.opening);
-  if (vm_names.empty()) return;
-  auto& console = snapshot_manager.console();
-
+std::optional<SnapshotRequest> ask_create_snapshot(Manager& vcenter, terminal::Dialogs& dialogs) {
+  SnapshotRequest request;
+  request.vms = open_workflow(vcenter, dialogs, kCreate.opening);
+  if (request.vms.empty()) return std::nullopt;
   // The default is the moment the dialog opens.
   const auto default_name = default_snapshot_name(std::chrono::system_clock::now());
-  const auto snapshot_name =
+  const auto name =
       dialogs.text_input("Snapshot Name", "Enter snapshot name:", default_name, false);
-  if (!snapshot_name || snapshot_name->empty()) {
-    console.styled("<red>No snapshot name provided</red>");
-    return;
+  if (!name || name->empty()) {
+    vcenter.console().styled("<red>No snapshot name provided</red>");
+    return std::nullopt;
   }
+  request.snapshot = *name;
   // A cancelled description still goes on, without any description at all.
-  const auto description = dialogs.text_input(
+  request.description = dialogs.text_input(
       "Snapshot Description", "Enter snapshot description (optional):", std::nullopt, false);
   const auto options = dialogs.checkbox_list(
       "Snapshot Options", "Include memory state,quiesce in snapshot?",
       {{"memory", "Include memory"}, {"quiesce", "Quiesce filesystem"}}, terminal::Typing::jumps);
-  if (!options) return;
-  const bool memory = ticked(*options, "memory");
-  const bool quiesce = ticked(*options, "quiesce");
-
-  if (!confirm(snapshot_manager, dialogs, kCreate.confirmation,
-               {*snapshot_name, count_of(vm_names)})) {
-    return;
+  if (!options) return std::nullopt;
+  request.memory = ticked(*options, "memory");
+  request.quiesce = ticked(*options, "quiesce");
+  if (!confirm(vcenter, dialogs, kCreate.confirmation, {request.snapshot, count_of(request.vms)})) {
+    return std::nullopt;
   }
-  run_one_or_several(
-      snapshot_manager, vm_names,
+  return request;
+}
+
+vcenter::Results run_create_snapshot(Manager& vcenter, const SnapshotRequest& request) {
+  return run_one_or_several(
+      vcenter, request.vms,
       [&](const std::string& vm) {
-        snapshot_manager.create_snapshot(vm, *snapshot_name, description, memory, quiesce);
+        return vcenter.create_snapshot(vm, request.snapshot, request.description, request.memory,
+                                       request.quiesce);
       },
       [&](const std::vector<std::string>& vms) {
-        return snapshot_manager.create_snapshot_multiple(vms, *snapshot_name, description, memory,
-                                                         quiesce);
+        return vcenter.create_snapshot_multiple(vms, request.snapshot, request.description,
+                                                request.memory, request.quiesce);
       });
 }
 
-void restore_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  const auto vm_names = open_workflow(snapshot_manager, dialogs, kRestore.opening);
-  if (vm_names.empty()) return;
-  const auto snapshot = pick_snapshot(snapshot_manager, dialogs, vm_names);
-  if (!snapshot) return;
-  if (!confirm(snapshot_manager, dialogs, kRestore.confirmation, {count_of(vm_names), *snapshot})) {
-    return;
+std::optional<SnapshotRequest> ask_restore_snapshot(Manager& vcenter, terminal::Dialogs& dialogs) {
+  SnapshotRequest request;
+  request.vms = open_workflow(vcenter, dialogs, kRestore.opening);
+  if (request.vms.empty()) return std::nullopt;
+  const auto snapshot = pick_snapshot(vcenter, dialogs, request.vms);
+  if (!snapshot) return std::nullopt;
+  request.snapshot = *snapshot;
+  if (!confirm(vcenter, dialogs, kRestore.confirmation, {count_of(request.vms), *snapshot})) {
+    return std::nullopt;
   }
-  run_one_or_several(
-      snapshot_manager, vm_names,
-      [&](const std::string& vm) { snapshot_manager.restore_snapshot(vm, *snapshot); },
+  return request;
+}
+
+vcenter::Results run_restore_snapshot(Manager& vcenter, const SnapshotRequest& request) {
+  return run_one_or_several(
+      vcenter, request.vms,
+      [&](const std::string& vm) { return vcenter.restore_snapshot(vm, request.snapshot); },
       [&](const std::vector<std::string>& vms) {
-        return snapshot_manager.restore_snapshot_multiple(vms, *snapshot);
+        return vcenter.restore_snapshot_multiple(vms, request.snapshot);
       });
 }
 
-void delete_snapshot_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  const auto vm_names = open_workflow(snapshot_manager, dialogs, kDelete.opening);
-  if (vm_names.empty()) return;
-  const auto snapshot = pick_snapshot(snapshot_manager, dialogs, vm_names);
-  if (!snapshot) return;
+std::optional<SnapshotRequest> ask_delete_snapshot(Manager& vcenter, terminal::Dialogs& dialogs) {
+  SnapshotRequest request;
+  request.vms = open_workflow(vcenter, dialogs, kDelete.opening);
+  if (request.vms.empty()) return std::nullopt;
+  const auto snapshot = pick_snapshot(vcenter, dialogs, request.vms);
+  if (!snapshot) return std::nullopt;
+  request.snapshot = *snapshot;
   // "no" and a cancelled question both keep the children.
-  const bool remove_children =
-      dialogs.radio_list(
-          "Delete Children", "Delete child snapshots as well?",
-          {{"yes", "Yes, delete child snapshots"}, {"no", "No, only delete this snapshot"}},
-          terminal::Typing::jumps) == "yes";
-  if (!confirm(snapshot_manager, dialogs, kDelete.confirmation, {*snapshot, count_of(vm_names)})) {
-    return;
+  request.remove_children = dialogs.radio_list("Delete Children", "Delete child snapshots as well?",
+                                               {{"yes", "Yes, delete child snapshots"},
+                                                {"no", "No, only delete this snapshot"}},
+                                               terminal::Typing::jumps) == "yes";
+  if (!confirm(vcenter, dialogs, kDelete.confirmation, {*snapshot, count_of(request.vms)})) {
+    return std::nullopt;
   }
-  run_one_or_several(
-      snapshot_manager, vm_names,
+  return request;
+}
+
+vcenter::Results run_delete_snapshot(Manager& vcenter, const SnapshotRequest& request) {
+  return run_one_or_several(
+      vcenter, request.vms,
       [&](const std::string& vm) {
-        snapshot_manager.delete_snapshot(vm, *snapshot, remove_children);
+        return vcenter.delete_snapshot(vm, request.snapshot, request.remove_children);
       },
       [&](const std::vector<std::string>& vms) {
-        return snapshot_manager.delete_snapshot_multiple(vms, *snapshot, remove_children);
+        return vcenter.delete_snapshot_multiple(vms, request.snapshot, request.remove_children);
       });
 }
 
-void delete_all_snapshots_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  const auto vm_names = open_workflow(snapshot_manager, dialogs, kDeleteAll.opening);
-  if (vm_names.empty()) return;
-  if (!confirm(snapshot_manager, dialogs, kDeleteAll.confirmation, {count_of(vm_names)})) {
-    return;
+std::optional<SnapshotRequest> ask_delete_all_snapshots(Manager& vcenter,
+                                                        terminal::Dialogs& dialogs) {
+  SnapshotRequest request;
+  request.vms = open_workflow(vcenter, dialogs, kDeleteAll.opening);
+  if (request.vms.empty()) return std::nullopt;
+  if (!confirm(vcenter, dialogs, kDeleteAll.confirmation, {count_of(request.vms)})) {
+    return std::nullopt;
   }
-  run_one_or_several(
-      snapshot_manager, vm_names,
-      [&](const std::string& vm) { snapshot_manager.delete_all_snapshots(vm); },
+  return request;
+}
+
+vcenter::Results run_delete_all_snapshots(Manager& vcenter, const SnapshotRequest& request) {
+  return run_one_or_several(
+      vcenter, request.vms, [&](const std::string& vm) { return vcenter.delete_all_snapshots(vm); },
       [&](const std::vector<std::string>& vms) {
-        return snapshot_manager.delete_all_snapshots_multiple(vms);
+        return vcenter.delete_all_snapshots_multiple(vms);
       });
 }
 
-void list_snapshots_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  const auto vm_names = open_workflow(snapshot_manager, dialogs, kListOpening);
+void create_snapshot_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  if (auto request = ask_create_snapshot(vcenter, dialogs)) run_create_snapshot(vcenter, *request);
+}
+void restore_snapshot_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  if (auto request = ask_restore_snapshot(vcenter, dialogs)) {
+    run_restore_snapshot(vcenter, *request);
+  }
+}
+void delete_snapshot_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  if (auto request = ask_delete_snapshot(vcenter, dialogs)) run_delete_snapshot(vcenter, *request);
+}
+void delete_all_snapshots_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  if (auto request = ask_delete_all_snapshots(vcenter, dialogs)) {
+    run_delete_all_snapshots(vcenter, *request);
+  }
+}
+
+void list_snapshots_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  const auto vm_names = open_workflow(vcenter, dialogs, kListOpening);
   if (vm_names.empty()) return;
   const auto& vm_name = vm_names.front();
-  const auto records = snapshot_manager.list_snapshots(vm_name);
+  const auto records = vcenter.list_snapshots(vm_name);
   if (records.empty()) {
-    snapshot_manager.console().styled("<yellow>No snapshots found for VM '{}'</yellow>", vm_name);
+    vcenter.console().styled("<yellow>No snapshots found for VM '{}'</yellow>", vm_name);
     return;
   }
-  print_snapshot_listing(snapshot_manager.console(), vm_name, records);
+  print_snapshot_listing(vcenter.console(), vm_name, records);
 }
 
 }  // namespace workflows

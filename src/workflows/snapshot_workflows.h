@@ -1,22 +1,44 @@
 #pragma once
 // The menu's snapshot operations: create, restore, list, delete one, delete all.
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "terminal/dialogs.h"
 #include "vcenter/snapshot_manager.h"
+#include "workflows/requests.h"
 
 namespace workflows {
 
-void create_snapshot_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
+// Each operation asks (the pickers and its own questions, ending with the confirmation; nothing
+// when the user cancelled or nothing was picked) and runs (no question; one object reports for
+// itself, several end with the results summary). The _interactive functions do both.
+std::optional<SnapshotRequest> ask_create_snapshot(vcenter::VCenterSnapshotManager& vcenter,
+                                                   terminal::Dialogs& dialogs);
+vcenter::Results run_create_snapshot(vcenter::VCenterSnapshotManager& vcenter,
+                                     const SnapshotRequest& request);
+std::optional<SnapshotRequest> ask_restore_snapshot(vcenter::VCenterSnapshotManager& vcenter,
+                                                    terminal::Dialogs& dialogs);
+vcenter::Results run_restore_snapshot(vcenter::VCenterSnapshotManager& vcenter,
+                                      const SnapshotRequest& request);
+std::optional<SnapshotRequest> ask_delete_snapshot(vcenter::VCenterSnapshotManager& vcenter,
+                                                   terminal::Dialogs& dialogs);
+vcenter::Results run_delete_snapshot(vcenter::VCenterSnapshotManager& vcenter,
+                                     const SnapshotRequest& request);
+std::optional<SnapshotRequest> ask_delete_all_snapshots(vcenter::VCenterSnapshotManager& vcenter,
+                                                        terminal::Dialogs& dialogs);
+vcenter::Results run_delete_all_snapshots(vcenter::VCenterSnapshotManager& vcenter,
+                                          const SnapshotRequest& request);
+
+void create_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
                                  terminal::Dialogs& dialogs);
-void restore_snapshot_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
+void restore_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
                                   terminal::Dialogs& dialogs);
-void list_snapshots_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
+void list_snapshots_interactive(vcenter::VCenterSnapshotManager& vcenter,
                                 terminal::Dialogs& dialogs);
-void delete_snapshot_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
+void delete_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
                                  terminal::Dialogs& dialogs);
-void delete_all_snapshots_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
+void delete_all_snapshots_interactive(vcenter::VCenterSnapshotManager& vcenter,
                                       terminal::Dialogs& dialogs);
 
 // "Snapshot-" and the local time of `now` as %Y%m%d-%H%M%S.

@@ -58,34 +58,76 @@ const ConfirmAndRun kRestartHost{
     &Manager::restart_host, &Manager::restart_host_multiple};
 // clang-format on
 
-void confirm_and_run(Manager& manager, terminal::Dialogs& dialogs, const ConfirmAndRun& flow) {
-  const auto names = open_workflow(manager, dialogs, flow.opening);
-  if (names.empty()) return;
-  if (!confirm(manager, dialogs, flow.confirmation, {std::to_string(names.size())})) return;
-  run_one_or_several(
-      manager, names, [&](const std::string& name) { (manager.*flow.one)(name); },
-      [&](const std::vector<std::string>& all) { return (manager.*flow.several)(all); });
+std::optional<ObjectsRequest> ask_objects(Manager& vcenter, terminal::Dialogs& dialogs,
+                                          const ConfirmAndRun& flow) {
+  ObjectsRequest request{open_workflow(vcenter, dialogs, flow.opening)};
+  if (request.names.empty()) return std::nullopt;
+  if (!confirm(vcenter, dialogs, flow.confirmation, {std::to_string(request.names.size())})) {
+    return std::nullopt;
+  }
+  return request;
+}
+
+vcenter::Results run_objects(Manager& vcenter, const ConfirmAndRun& flow,
+                             const ObjectsRequest& request) {
+  return run_one_or_several(
+      vcenter, request.names, [&](const std::string& name) { return (vcenter.*flow.one)(name); },
+      [&](const std::vector<std::string>& all) { return (vcenter.*flow.several)(all); });
+}
+
+const ConfirmAndRun& flow_of(ObjectOperation operation) {
+  switch (operation) {
+    case ObjectOperation::start_vm:
+      return kStartVm;
+    case ObjectOperation::stop_vm:
+      return kStopVm;
+    case ObjectOperation::power_off_vm:
+      return kPowerOffVm;
+    case ObjectOperation::delete_vm:
+      return kDeleteVm;
+    case ObjectOperation::shutdown_host:
+      return kShutdownHost;
+    case ObjectOperation::restart_host:
+      break;
+  }
+  return kRestartHost;
 }
 
 }  // namespace
 
-void start_vm_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  confirm_and_run(snapshot_manager, dialogs, kStartVm);
+std::optional<ObjectsRequest> ask_objects(Manager& vcenter, terminal::Dialogs& dialogs,
+                                          ObjectOperation operation) {
+  return ask_objects(vcenter, dialogs, flow_of(operation));
 }
-void stop_vm_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  confirm_and_run(snapshot_manager, dialogs, kStopVm);
+
+vcenter::Results run_objects(Manager& vcenter, ObjectOperation operation,
+                             const ObjectsRequest& request) {
+  return run_objects(vcenter, flow_of(operation), request);
 }
-void power_off_vm_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  confirm_and_run(snapshot_manager, dialogs, kPowerOffVm);
+
+void objects_interactive(Manager& vcenter, terminal::Dialogs& dialogs, ObjectOperation operation) {
+  if (auto request = ask_objects(vcenter, dialogs, operation)) {
+    run_objects(vcenter, operation, *request);
+  }
 }
-void delete_vm_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  confirm_and_run(snapshot_manager, dialogs, kDeleteVm);
+
+void start_vm_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  objects_interactive(vcenter, dialogs, ObjectOperation::start_vm);
 }
-void shutdown_host_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  confirm_and_run(snapshot_manager, dialogs, kShutdownHost);
+void stop_vm_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  objects_interactive(vcenter, dialogs, ObjectOperation::stop_vm);
 }
-void restart_host_interactive(Manager& snapshot_manager, terminal::Dialogs& dialogs) {
-  confirm_and_run(snapshot_manager, dialogs, kRestartHost);
+void power_off_vm_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  objects_interactive(vcenter, dialogs, ObjectOperation::power_off_vm);
+}
+void delete_vm_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  objects_interactive(vcenter, dialogs, ObjectOperation::delete_vm);
+}
+void shutdown_host_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  objects_interactive(vcenter, dialogs, ObjectOperation::shutdown_host);
+}
+void restart_host_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
+  objects_interactive(vcenter, dialogs, ObjectOperation::restart_host);
 }
 
 }  // namespace workflows

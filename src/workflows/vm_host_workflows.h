@@ -1,21 +1,37 @@
 #pragma once
 // The confirm-and-run workflows on VMs and ESXi hosts.
+#include <optional>
+
 #include "terminal/dialogs.h"
 #include "vcenter/snapshot_manager.h"
+#include "workflows/requests.h"
 
 namespace workflows {
 
-void start_vm_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
-                          terminal::Dialogs& dialogs);
-void stop_vm_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
-                         terminal::Dialogs& dialogs);
-void power_off_vm_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
-                              terminal::Dialogs& dialogs);
-void delete_vm_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
-                           terminal::Dialogs& dialogs);
-void shutdown_host_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
+enum class ObjectOperation {
+  start_vm,
+  stop_vm,
+  power_off_vm,
+  delete_vm,
+  shutdown_host,
+  restart_host
+};
+
+// The VMs or hosts picked and confirmed; nothing when the user cancelled or picked none.
+std::optional<ObjectsRequest> ask_objects(vcenter::VCenterSnapshotManager& vcenter,
+                                          terminal::Dialogs& dialogs, ObjectOperation operation);
+// Runs the operation on the request's objects, without a question.
+vcenter::Results run_objects(vcenter::VCenterSnapshotManager& vcenter, ObjectOperation operation,
+                             const ObjectsRequest& request);
+
+// The menu's workflows: ask, then run.
+
+void start_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
+void stop_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
+void power_off_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
+void delete_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
+void shutdown_host_interactive(vcenter::VCenterSnapshotManager& vcenter,
                                terminal::Dialogs& dialogs);
-void restart_host_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
-                              terminal::Dialogs& dialogs);
+void restart_host_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
 
 }  // namespace workflows

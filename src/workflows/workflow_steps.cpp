@@ -28,15 +28,18 @@ bool confirm(vcenter::VCenterSnapshotManager& manager, terminal::Dialogs& dialog
   return false;
 }
 
-void run_one_or_several(
+vcenter::Results run_one_or_several(
     vcenter::VCenterSnapshotManager& manager, const std::vector<std::string>& names,
-    const std::function<void(const std::string&)>& one,
+    const std::function<bool(const std::string&)>& one,
     const std::function<vcenter::Results(const std::vector<std::string>&)>& several) {
+  vcenter::Results results;
   if (names.size() == 1) {
-    one(names.front());
-    return;
+    results.set(names.front(), one(names.front()));
+    return results;
   }
-  display_results(manager.console(), several(names));
+  results = several(names);
+  display_results(manager.console(), results);
+  return results;
 }
 
 }  // namespace workflows

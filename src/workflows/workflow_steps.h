@@ -38,10 +38,10 @@ bool confirm(vcenter::VCenterSnapshotManager& manager, terminal::Dialogs& dialog
              const Confirmation& confirmation, const std::vector<std::string>& values);
 
 // One name: the one-object operation reports for itself. Several: the several-object
-// operation, then its results summary.
-void run_one_or_several(
+// operation, then its results summary. Either way, the outcome of each name.
+vcenter::Results run_one_or_several(
     vcenter::VCenterSnapshotManager& manager, const std::vector<std::string>& names,
-    const std::function<void(const std::string&)>& one,
+    const std::function<bool(const std::string&)>& one,
     const std::function<vcenter::Results(const std::vector<std::string>&)>& several);
 
 }  // namespace workflows

@@ -320,3 +320,36 @@ TEST(ConfirmedSnapshotWorkflow, ChildrenAreRemovedOnlyOnYes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asking decides everything and changes nothing; running asks nothing and reports each
+// object's outcome, so a request made anywhere else runs the same way.
+TEST(Requests, AskDecidesRunCarriesOut) {
+  ManagerBed bed(inventory({vm("p", "poweredOn", {snap("A", {snap("B")})}), vm("q")}));
+  bed.dialogs.expect_checkbox(std::vector<std::string>{"p"})
+      .expect_radio("A")
+      .expect_radio("yes")
+      .expect_radio("yes");
+  const auto before = bed.vcsim.inventory();
+  const auto request = workflows::ask_delete_snapshot(*bed.manager, bed.dialogs);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->vms, std::vector<std::string>{"p"});
+  EXPECT_EQ(request->snapshot, "A");
+  EXPECT_TRUE(request->remove_children);
+  EXPECT_EQ(bed.vcsim.inventory(), before);
+  bed.dialogs.done();
+
+  const vcenter::Results deleted = workflows::run_delete_snapshot(*bed.manager, *request);
+  EXPECT_EQ(deleted.entries(), (std::vector<std::pair<std::string, bool>>{{"p", true}}));
+  EXPECT_TRUE(bed.snapshots("p").empty());
+
+  // Several objects, one of them missing: each outcome, in the order given.
+  const vcenter::Results stopped = workflows::run_objects(
+      *bed.manager, workflows::ObjectOperation::power_off_vm, {{"p", "gone", "q"}});
+  EXPECT_EQ(stopped.entries(), (std::vector<std::pair<std::string, bool>>{
+                                   {"p", true}, {"gone", false}, {"q", false}}));
+  EXPECT_EQ(bed.dialogs.calls().size(), 4u);  // the four of the asking, none while running
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "pihole/pihole_client.h"
 
+#include "net/peer_address.h"
+
 namespace pihole {
 namespace {
 
@@ -54,8 +56,12 @@ void require_json(const net::JsonAnswer& answer, const char* document) {
 
 }  // namespace
 
-PiholeClient::PiholeClient(std::string address, net::Transport& transport)
-    : address_(std::move(address)), transport_(transport) {}
+PiholeClient::PiholeClient(const std::string& address, net::Transport& transport)
+    : transport_(transport) {
+  const net::PeerAddress peer = net::parse_peer_address(address, "Pi-hole");
+  origin_ = "https://" + peer.url_host();
+  if (peer.port) origin_ += ":" + std::to_string(*peer.port);
+}
 
 PiholeClient::~PiholeClient() {
   // A session still open here means a step failed: close it without hiding that failure.
@@ -78,8 +84,7 @@ std::vector<net::Header> PiholeClient::session_headers() const {
 net::JsonAnswer PiholeClient::exchange(const char* method, const char* path,
                                        const std::string* body,
                                        const std::vector<net::Header>& headers) {
-  return net::parse_json_body(
-      transport_.request(method, "https://" + address_ + path, headers, body));
+  return net::parse_json_body(transport_.request(method, origin_ + path, headers, body));
 }
 
 void PiholeClient::login(const std::string& password) {

@@ -25,10 +25,11 @@ inline net::PeerOptions peer_options() {
 
 class PiholeClient {
  public:
-  // `address` is a host or IP with an optional ":port"; every URL is https://<address>/api/...
-  // `transport` (an HttpClient with peer_options()) keeps the session cookie and must
-  // outlive this client, whose destructor may still log out.
-  PiholeClient(std::string address, net::Transport& transport);
+  // `address` is a host or IP with an optional ":port" (net::parse_peer_address, which
+  // throws); every URL is https://<address>/api/... `transport` (an HttpClient with
+  // peer_options()) keeps the session cookie and must outlive this client, whose
+  // destructor may still log out.
+  PiholeClient(const std::string& address, net::Transport& transport);
   ~PiholeClient();
   PiholeClient(const PiholeClient&) = delete;
   PiholeClient& operator=(const PiholeClient&) = delete;
@@ -50,7 +51,7 @@ class PiholeClient {
   net::JsonAnswer exchange(const char* method, const char* path, const std::string* body,
                            const std::vector<net::Header>& headers);
 
-  std::string address_;
+  std::string origin_;  // "https://host[:port]"
   net::Transport& transport_;
   std::optional<std::string> csrf_token_;  // none when Pi-hole has no password set
   bool logged_in_ = false;

@@ -40,6 +40,8 @@ class PiholeClient {
   nlohmann::ordered_json read_config();
   // PATCH /api/config with config.dns.hosts and config.dns.cnameRecords alone: Pi-hole
   // applies only the keys present, so a setting changed since the read stays changed.
+  // Throws UncertainWrite when the answer failed in a way that leaves open whether
+  // Pi-hole applied the write (a broken transfer, a server error).
   void write_dns_lists(const std::vector<std::string>& hosts,
                        const std::vector<std::string>& aliases);
   // DELETE /api/auth when a session is open; the session counts as closed afterwards

@@ -124,12 +124,13 @@ void PiholeClient::write_dns_lists(const std::vector<std::string>& hosts,
   const std::string body = net::json_body(document);
   const char* uncertain =
       "Pi-hole's answer to the write failed, so the write may have been applied: ";
-  net::JsonAnswer answer;
-  try {
-    answer = exchange("PATCH", "/api/config", &body, session_headers());
-  } catch (const net::HttpError& failure) {
-    throw UncertainWrite(uncertain + std::string(failure.what()));
-  }
+  const net::JsonAnswer answer = [&] {
+    try {
+      return exchange("PATCH", "/api/config", &body, session_headers());
+    } catch (const net::HttpError& failure) {
+      throw UncertainWrite(uncertain + std::string(failure.what()));
+    }
+  }();
   // A server error (Pi-hole's own or a proxy's) may come after the change was made; a
   // refusal (4xx, or an error member) says it was not.
   if (answer.status >= 500) throw UncertainWrite(uncertain + refusal_text(answer));

@@ -1,6 +1,7 @@
 #pragma once
-// The DNS record sync: log in, read the configuration, reconcile, print the decisions,
-// write it back, log out. VCenterSnapshotManager::add_dns_entries_to_pihole runs it.
+// The DNS record sync: log in, read the two DNS lists, reconcile, print the decisions, read
+// them again right before the write (and decide again when another writer changed them),
+// write, read back, log out. VCenterSnapshotManager::add_dns_entries_to_pihole runs it.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 
 namespace pihole {
 
-// One entry per VM with an IPv4 address, true once Pi-hole accepted the write. Every
+// One entry per VM with an IPv4 address, true once the read after the write shows its
+// records (a write that another writer undid is made again, three rounds at most). Every
 // failure is thrown after the session, if one was opened, has been closed; nothing is
 // written after a failed log-in, read or reconciliation.
 vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,

@@ -72,10 +72,12 @@ const std::string* HostList::address_of(const std::string& name) const {
   return it == order_of_name_.end() ? nullptr : &by_order_.at(it->second).address;
 }
 
-std::optional<std::string> HostList::first_holding(const std::string& address) const {
+std::vector<std::string> HostList::holding(const std::string& address) const {
+  std::vector<std::string> names;
   auto it = orders_of_address_.find(address);
-  if (it == orders_of_address_.end()) return std::nullopt;
-  return by_order_.at(*it->second.begin()).name;
+  if (it == orders_of_address_.end()) return names;
+  for (std::uint64_t order : it->second) names.push_back(by_order_.at(order).name);
+  return names;
 }
 
 void HostList::update(const std::string& name, const std::string& address) {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -21,8 +20,8 @@ class HostList {
 
   // The IPv4 address of `name`: that of its last IPv4 entry; nullptr when it has none.
   const std::string* address_of(const std::string& name) const;
-  // The first host name, in the order names first appeared, whose address is `address`.
-  std::optional<std::string> first_holding(const std::string& address) const;
+  // The host names whose address is `address`, in the order names first appeared.
+  std::vector<std::string> holding(const std::string& address) const;
 
   // `name` takes `address` in the entry its address came from.
   void update(const std::string& name, const std::string& address);

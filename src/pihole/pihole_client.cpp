@@ -1,5 +1,7 @@
 #include "pihole/pihole_client.h"
 
+#include "net/peer_address.h"
+
 namespace pihole {
 namespace {
 
@@ -54,8 +56,12 @@ void require_json(const net::JsonAnswer& answer, const char* document) {
 
 }  // namespace
 
-PiholeClient::PiholeClient(std::string address, net::Transport& transport)
-    : address_(std::move(address)), transport_(transport) {}
+PiholeClient::PiholeClient(const std::string& address, net::Transport& transport)
+    : transport_(transport) {
+  const net::PeerAddress peer = net::parse_peer_address(address, "Pi-hole");
+  origin_ = "https://" + peer.url_host();
+  if (peer.port) origin_ += ":" + std::to_string(*peer.port);
+}
 
 PiholeClient::~PiholeClient() {
   // A session still open here means a step failed: close it without hiding that failure.
@@ -78,8 +84,7 @@ std::vector<net::Header> PiholeClient::session_headers() const {
 net::JsonAnswer PiholeClient::exchange(const char* method, const char* path,
                                        const std::string* body,
                                        const std::vector<net::Header>& headers) {
-  return net::parse_json_body(
-      transport_.request(method, "https://" + address_ + path, headers, body));
+  return net::parse_json_body(transport_.request(method, origin_ + path, headers, body));
 }
 
 void PiholeClient::login(const std::string& password) {
@@ -117,8 +122,19 @@ void PiholeClient::write_dns_lists(const std::vector<std::string>& hosts,
   document["config"]["dns"]["hosts"] = hosts;
   document["config"]["dns"]["cnameRecords"] = aliases;
   const std::string body = net::json_body(document);
+  const char* uncertain =
+      "Pi-hole's answer to the write failed, so the write may have been applied: ";
+  const net::JsonAnswer answer = [&] {
+    try {
+      return exchange("PATCH", "/api/config", &body, session_headers());
+    } catch (const net::HttpError& failure) {
+      throw UncertainWrite(uncertain + std::string(failure.what()));
+    }
+  }();
+  // A server error (Pi-hole's own or a proxy's) may come after the change was made; a
+  // refusal (4xx, or an error member) says it was not.
+  if (answer.status >= 500) throw UncertainWrite(uncertain + refusal_text(answer));
   // A 2xx answer without an error member is an accepted write, whatever else it holds.
-  auto answer = exchange("PATCH", "/api/config", &body, session_headers());
   if (is_refusal(answer)) throw refused("the write of its configuration", answer);
 }
 

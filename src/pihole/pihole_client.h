@@ -25,10 +25,11 @@ inline net::PeerOptions peer_options() {
 
 class PiholeClient {
  public:
-  // `address` is a host or IP with an optional ":port"; every URL is https://<address>/api/...
-  // `transport` (an HttpClient with peer_options()) keeps the session cookie and must
-  // outlive this client, whose destructor may still log out.
-  PiholeClient(std::string address, net::Transport& transport);
+  // `address` is a host or IP with an optional ":port" (net::parse_peer_address, which
+  // throws); every URL is https://<address>/api/... `transport` (an HttpClient with
+  // peer_options()) keeps the session cookie and must outlive this client, whose
+  // destructor may still log out.
+  PiholeClient(const std::string& address, net::Transport& transport);
   ~PiholeClient();
   PiholeClient(const PiholeClient&) = delete;
   PiholeClient& operator=(const PiholeClient&) = delete;
@@ -39,6 +40,8 @@ class PiholeClient {
   nlohmann::ordered_json read_config();
   // PATCH /api/config with config.dns.hosts and config.dns.cnameRecords alone: Pi-hole
   // applies only the keys present, so a setting changed since the read stays changed.
+  // Throws UncertainWrite when the answer failed in a way that leaves open whether
+  // Pi-hole applied the write (a broken transfer, a server error).
   void write_dns_lists(const std::vector<std::string>& hosts,
                        const std::vector<std::string>& aliases);
   // DELETE /api/auth when a session is open; the session counts as closed afterwards
@@ -50,7 +53,7 @@ class PiholeClient {
   net::JsonAnswer exchange(const char* method, const char* path, const std::string* body,
                            const std::vector<net::Header>& headers);
 
-  std::string address_;
+  std::string origin_;  // "https://host[:port]"
   net::Transport& transport_;
   std::optional<std::string> csrf_token_;  // none when Pi-hole has no password set
   bool logged_in_ = false;

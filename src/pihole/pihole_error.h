@@ -11,4 +11,11 @@ class PiholeError : public base::Failure {
   const char* kind() const noexcept override { return "PiholeError"; }
 };
 
+// The answer to a write did not come, or came broken: Pi-hole may have applied the write
+// all the same, and only reading it back tells.
+class UncertainWrite : public PiholeError {
+ public:
+  using PiholeError::PiholeError;
+};
+
 }  // namespace pihole

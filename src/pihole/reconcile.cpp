@@ -1,10 +1,11 @@
 #include "pihole/reconcile.h"
 
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "pihole/host_list.h"
 #include "pihole/pihole_error.h"
-#include "pihole/vm_record.h"
 
 namespace pihole {
 namespace {
@@ -31,7 +32,11 @@ std::vector<std::string> text_list(const Json& document, const char* member) {
   return texts;
 }
 
-void host_decision(HostList& hosts, const Record& vm, const DecisionSink& sink) {
+// The address a VM reports is outside input: it may take an address only from names the
+// sync manages, and only the first VM that reports an address gets it, so that two runs in
+// a row decide the same. Returns why the VM is skipped, or nothing.
+std::optional<std::string> host_decision(HostList& hosts, const Record& vm,
+                                         const DecisionSink& sink) {
   if (const std::string* current = hosts.address_of(vm.host)) {
     if (*current == vm.address) {
       sink.decision("OK: " + vm.host + " already correct");
@@ -39,44 +44,70 @@ void host_decision(HostList& hosts, const Record& vm, const DecisionSink& sink) 
       sink.decision("UPDATE: " + vm.host + " " + *current + " -> " + vm.address);
       hosts.update(vm.host, vm.address);
     }
-    return;
+    return std::nullopt;
   }
-  if (auto owner = hosts.first_holding(vm.address)) {
-    sink.decision("UPDATE IP OWNER: " + *owner + " -> " + vm.host);
-    hosts.remove(*owner);
+  const std::vector<std::string> holders = hosts.holding(vm.address);
+  for (const auto& holder : holders) {
+    if (!is_managed_host_name(holder)) {
+      return "address '" + vm.address + "' is held by '" + holder + "'";
+    }
+  }
+  if (!holders.empty()) {
+    sink.decision("UPDATE IP OWNER: " + holders.front() + " -> " + vm.host);
+    hosts.remove(holders.front());
   } else {
     sink.decision("ADD: " + vm.host + " " + vm.address);
   }
   hosts.add(vm.host, vm.address);
+  return std::nullopt;
 }
 
 }  // namespace
 
+DnsLists dns_lists(const Json& document) {
+  return {text_list(document, "hosts"), text_list(document, "cnameRecords")};
+}
+
 Reconciliation reconcile(const Json& document, const std::vector<vcenter::VmInfo>& vms,
                          const DecisionSink& sink) {
-  HostList hosts(text_list(document, "hosts"));
-  const std::vector<std::string> aliases = text_list(document, "cnameRecords");
+  return reconcile(dns_lists(document), vms, sink);
+}
+
+Reconciliation reconcile(const DnsLists& lists, const std::vector<vcenter::VmInfo>& vms,
+                         const DecisionSink& sink) {
+  HostList hosts(lists.hosts);
 
   Reconciliation out;
-  std::vector<Record> records;
+  // Address -> the first VM that reported it, and that VM's host name.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> reported;
   for (const auto& vm : vms) {
     VmRecord record = vm_record(vm);
+    if (std::holds_alternative<NoAddress>(record)) continue;
+    std::optional<std::string> skip;
     if (auto* skipped = std::get_if<Skipped>(&record)) {
-      sink.skipped(vm.name, skipped->reason);
-      out.outcome.set(vm.name, false);
-    } else if (auto* taking_part = std::get_if<Record>(&record)) {
-      host_decision(hosts, *taking_part, sink);
-      out.outcome.set(vm.name, true);
-      records.push_back(std::move(*taking_part));
+      skip = skipped->reason;
+    } else {
+      Record& taking_part = std::get<Record>(record);
+      auto [first, added] = reported.try_emplace(taking_part.address, vm.name, taking_part.host);
+      // Names that differ in letter case only share one host name: not a conflict.
+      if (!added && first->second.second != taking_part.host) {
+        skip = "address '" + taking_part.address + "' is also reported by VM '" +
+               first->second.first + "'";
+      } else {
+        skip = host_decision(hosts, taking_part, sink);
+      }
+      if (!skip) out.records.push_back({vm.name, std::move(taking_part)});
     }
+    if (skip) sink.skipped(vm.name, *skip);
+    out.outcome.set(vm.name, !skip);
   }
 
-  std::set<std::string> alias_set(aliases.begin(), aliases.end());  // code point order
-  for (const auto& record : records) {
-    if (alias_set.insert(record.alias).second) {
-      sink.decision("ADD: " + record.alias);
+  std::set<std::string> alias_set(lists.aliases.begin(), lists.aliases.end());  // code point order
+  for (const auto& decided : out.records) {
+    if (alias_set.insert(decided.record.alias).second) {
+      sink.decision("ADD: " + decided.record.alias);
     } else {
-      sink.decision("SKIP (exists): " + record.alias);
+      sink.decision("SKIP (exists): " + decided.record.alias);
     }
   }
 

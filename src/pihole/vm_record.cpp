@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <cstdint>
+
 #include "base/text.h"
 
 namespace pihole {
@@ -42,6 +44,25 @@ bool is_dotted_quad(std::string_view address) {
   return inet_pton(AF_INET, text.c_str(), &parsed) == 1;
 }
 
+std::optional<std::string_view> not_a_host_address(std::string_view dotted_quad) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, std::string(dotted_quad).c_str(), &parsed) != 1) return std::nullopt;
+  const std::uint32_t address = ntohl(parsed.s_addr);
+  const std::uint32_t first = address >> 24;
+  if (first == 0) return "an unspecified";  // 0.0.0.0/8: "this network", never a destination
+  if (first == 127) return "a loopback";
+  if ((address >> 16) == 0xA9FE) return "a link-local";  // 169.254.0.0/16
+  if (address == 0xFFFFFFFF) return "the broadcast";
+  if ((first >> 4) == 0xE) return "a multicast";  // 224.0.0.0/4
+  return std::nullopt;
+}
+
+bool is_managed_host_name(std::string_view name) {
+  const std::size_t size = kLocalDomain.size();
+  if (name.size() < size + 2 || name[name.size() - size - 1] != '.') return false;
+  return base::lower_case(name.substr(name.size() - size)) == kLocalDomain;
+}
+
 std::optional<std::string> vm_ipv4_address(const vcenter::VmInfo& vm) {
   for (const auto& address : vm.ip_addresses) {
     if (address.find('.') != std::string::npos) return address;
@@ -66,6 +87,9 @@ VmRecord vm_record(const vcenter::VmInfo& vm) {
   }
   if (!is_dotted_quad(*address)) {
     return Skipped{"address '" + *address + "' is not an IPv4 address"};
+  }
+  if (auto kind = not_a_host_address(*address)) {
+    return Skipped{"address '" + *address + "' is " + std::string(*kind) + " address"};
   }
   return Record{std::move(host), std::move(*address), vm_alias_entry(vm)};
 }

@@ -24,6 +24,12 @@ std::string vm_alias_entry(const vcenter::VmInfo& vm);
 std::optional<std::string> host_name_problem(std::string_view name);
 // Four decimal numbers 0..255 joined by dots, nothing else.
 bool is_dotted_quad(std::string_view address);
+// For a dotted quad that no host can be reached at, what it is ("a loopback", "the
+// broadcast", ...; "address" follows); nullopt for a unicast host address.
+std::optional<std::string_view> not_a_host_address(std::string_view dotted_quad);
+// Whether `name` is under the local domain, whose records the sync manages (letter case
+// aside, as in DNS): only such a record may lose its address to a VM.
+bool is_managed_host_name(std::string_view name);
 
 struct NoAddress {};  // no address with a ".": the VM takes no part, silently
 struct Skipped {
@@ -37,7 +43,7 @@ struct Record {
 using VmRecord = std::variant<NoAddress, Skipped, Record>;
 
 // A VM whose host name or IPv4 address Pi-hole would refuse, or that would write a
-// record nobody asked for, is Skipped rather than written.
+// record nobody asked for or no host can be reached at, is Skipped rather than written.
 VmRecord vm_record(const vcenter::VmInfo& vm);
 
 }  // namespace pihole

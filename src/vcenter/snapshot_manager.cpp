@@ -3,11 +3,11 @@
 #include "vcenter/snapshot_manager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 
 #include "base/failure_trace.h"
 #include "net/http_client.h"
+#include "net/peer_address.h"
 #include "vcenter/vm_info.h"
 #include "vcenter/vm_list_builder.h"
 #include "vsphere/property_reader.h"
@@ -21,48 +21,15 @@ namespace {
 constexpr const char* kVirtualMachine = "VirtualMachine";
 constexpr const char* kHostSystem = "HostSystem";
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && text.size() <= 5 &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
 }  // namespace
 
 std::string endpoint_url(const std::string& host, int port) {
-  auto invalid = [&] { return base::Failure("Invalid vCenter address '" + host + "'"); };
-  std::string_view name = host;
-  std::string_view port_text;
-  if (name.starts_with('[')) {  // [IPv6] or [IPv6]:port
-    auto close = name.find(']');
-    if (close == std::string_view::npos) throw invalid();
-    std::string_view rest = name.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') throw invalid();
-      port_text = rest.substr(1);
-      if (port_text.empty()) throw invalid();
-    }
-    name = name.substr(1, close - 1);
-  } else if (auto colon = name.find(':'); colon != std::string_view::npos &&
-                                          name.find(':', colon + 1) == std::string_view::npos) {
-    port_text = name.substr(colon + 1);  // host:port; more colons make a bare IPv6 address
-    name = name.substr(0, colon);
-    if (port_text.empty()) throw invalid();
-  }
-  // Anything that would change the URL's meaning (a path, user info, a second host) is refused.
-  bool safe = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c >= 0x80;
-  });
-  if (!safe) throw invalid();
-  long number = port;
-  if (!port_text.empty()) number = all_digits(port_text) ? std::stol(std::string(port_text)) : -1;
+  const net::PeerAddress address = net::parse_peer_address(host, "vCenter");
+  const long number = address.port.value_or(port);
   if (number < 1 || number > 65535) {
     throw base::Failure("Invalid vCenter port in '" + host + "'");
   }
-  bool ipv6 = name.find(':') != std::string_view::npos;
-  std::string url = "https://";
-  url.append(ipv6 ? "[" : "").append(name).append(ipv6 ? "]" : "");
-  url.append(":").append(std::to_string(number)).append("/sdk");
-  return url;
+  return "https://" + address.url_host() + ":" + std::to_string(number) + "/sdk";
 }
 
 VCenterSnapshotManager::VCenterSnapshotManager(std::string host, std::string user,

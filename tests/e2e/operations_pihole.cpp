@@ -91,14 +91,15 @@ TEST(Operations, PiholeSyncApprovedOnTheCommandLine) {
                                             "web-01,web-01.home.arpa"};
   EXPECT_EQ(bed.pihole.config(), after);
 
-  // One session, closed after the write.
+  // One session: the lists read, read again right before the write and read back after it.
   std::vector<std::string> exchanges;
   for (const auto& request : bed.pihole.requests()) {
     exchanges.push_back(request["method"].get<std::string>() + " " +
                         request["path"].get<std::string>());
   }
-  EXPECT_EQ(exchanges, (std::vector<std::string>{"POST /api/auth", "GET /api/config",
-                                                 "PATCH /api/config", "DELETE /api/auth"}));
+  EXPECT_EQ(exchanges,
+            (std::vector<std::string>{"POST /api/auth", "GET /api/config", "GET /api/config",
+                                      "PATCH /api/config", "GET /api/config", "DELETE /api/auth"}));
   EXPECT_EQ(bed.pihole.open_sessions(), 0);
 }
 

@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "base/failure.h"
+
 namespace {
 
 TEST(PiholeAddress, AbsentOrEmptyVariableGivesTheBuiltInAddress) {
@@ -15,6 +17,22 @@ TEST(PiholeAddress, AbsentOrEmptyVariableGivesTheBuiltInAddress) {
   EXPECT_TRUE(std::regex_match(
       fallback, std::regex(R"((10|192\.168|172\.(1[6-9]|2\d|3[01]))(\.\d{1,3}){1,3}:9343)")))
       << fallback;
+}
+
+// PIHOLE_IP becomes the authority of every URL: nothing may change what the URL means.
+TEST(PiholeAddress, TakesWhatVcenterHostTakesAndRefusesTheRest) {
+  for (const char* good : {"pi.hole", "pi.hole:9343", "192.168.1.53", "[::1]:8443", "::1"}) {
+    EXPECT_EQ(pihole::pihole_address(good), good);
+  }
+  for (const char* bad : {"x@host", "user:pw@pi.hole:443", "host:port/evil?x=", "pi.hole/admin",
+                          "pi.hole?x", "pi.hole#x", "pi.hole:0", "pi.hole:", "a b", "[::1"}) {
+    try {
+      pihole::pihole_address(bad);
+      ADD_FAILURE() << "taken: " << bad;
+    } catch (const base::Failure& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Invalid Pi-hole ", 0), 0u) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ TEST_F(DnsSync, LogsInReadsWritesAndLogsOutWithTheExactExchanges) {
   EXPECT_EQ(out.lines(),
             (Strings{"Adding DNS entries for running VMs to Pi-hole at " + pihole.host() + "...",
                      "ADD: web.home.arpa 10.0.0.5", "ADD: web,web.home.arpa"}));
-  ASSERT_EQ(exchanges(), (Strings{"POST /api/auth", "GET /api/config", "PATCH /api/config",
-                                  "DELETE /api/auth"}));
+  // The lists are read again right before the write and read back after it.
+  ASSERT_EQ(exchanges(), (Strings{"POST /api/auth", "GET /api/config", "GET /api/config",
+                                  "PATCH /api/config", "GET /api/config", "DELETE /api/auth"}));
   const Json requests = pihole.requests();
 
   const Json& login = requests[0];
@@ -75,12 +76,12 @@ TEST_F(DnsSync, LogsInReadsWritesAndLogsOutWithTheExactExchanges) {
   EXPECT_EQ(Json::parse(login["body"].get<std::string>()), (Json{{"password", kPassword}}));
   EXPECT_TRUE(header_values(login, "Cookie").empty());
 
-  // Read, write and log-out carry the session cookie, the CSRF token of the log-in and
+  // Reads, write and log-out carry the session cookie, the CSRF token of the log-in and
   // the three headers in their order.
   const Strings csrf = header_values(requests[1], "x-csrf-token");
   ASSERT_EQ(csrf.size(), 1u);
   EXPECT_FALSE(csrf[0].empty());
-  for (int i = 1; i <= 3; ++i) {
+  for (int i = 1; i <= 5; ++i) {
     const Json& request = requests[i];
     EXPECT_EQ(header_values(request, "x-csrf-token"), csrf) << i;
     EXPECT_EQ(header_values(request, "Content-Type"), Strings{"application/json"}) << i;
@@ -99,7 +100,7 @@ TEST_F(DnsSync, LogsInReadsWritesAndLogsOutWithTheExactExchanges) {
   Json expected = before;
   expected["config"]["dns"]["hosts"].push_back("10.0.0.5 web.home.arpa");
   expected["config"]["dns"]["cnameRecords"] = {"files,nas.lab.internal", "web,web.home.arpa"};
-  EXPECT_EQ(Json::parse(requests[2]["body"].get<std::string>()),
+  EXPECT_EQ(Json::parse(requests[3]["body"].get<std::string>()),
             (Json{{"config",
                    {{"dns",
                      {{"hosts", expected["config"]["dns"]["hosts"]},
@@ -157,6 +158,66 @@ Script answers(std::vector<std::pair<int, Json>> replies) {
 }
 const std::pair<int, Json> kLogIn{200, kLoggedIn}, kRead{200, kConfig}, kLogOut{204, ""};
 
+// A Pi-hole over FakeTransport that keeps its document, so that another writer can change
+// the lists between any two exchanges: `after_read(n)` runs right after the n-th
+// configuration read has been answered, `after_write(n)` right after the n-th accepted write.
+class ChangingPihole {
+ public:
+  Json document = kConfig;
+  Json login_answer = kLoggedIn;
+  net::Response logout_answer{204, ""};
+  std::function<void(Json&, int)> after_read = [](Json&, int) {};
+  std::function<void(Json&, int)> after_write = [](Json&, int) {};
+  // Transfers of a write that fail after Pi-hole applied it (true) or before (false).
+  std::vector<bool> failing_writes;
+
+  explicit ChangingPihole(testbed::FakeTransport& transport) {
+    for (int i = 0; i < 24; ++i) {
+      transport.answer([this](const testbed::SentRequest& request) { return serve(request); });
+    }
+  }
+  Json list(const char* name) const { return document["config"]["dns"][name]; }
+  int writes() const { return writes_; }
+
+ private:
+  net::Response serve(const testbed::SentRequest& request) {
+    if (request.method == "POST") return {200, login_answer.dump()};
+    if (request.method == "DELETE") return logout_answer;
+    if (request.method == "GET") {
+      net::Response answer{200, document.dump()};
+      after_read(document, ++reads_);
+      return answer;
+    }
+    const Json body = Json::parse(*request.body)["config"]["dns"];
+    const bool applied = failing_writes.empty() || failing_writes.front();
+    if (applied) {
+      document["config"]["dns"]["hosts"] = body["hosts"];
+      document["config"]["dns"]["cnameRecords"] = body["cnameRecords"];
+      after_write(document, ++writes_);
+    }
+    if (!failing_writes.empty()) {
+      failing_writes.erase(failing_writes.begin());
+      throw net::HttpError("Pi-hole at 127.0.0.1:9343: Connection reset by peer");
+    }
+    return {200, document.dump()};
+  }
+  int reads_ = 0;
+  int writes_ = 0;
+};
+
+Json& hosts_of(Json& document) { return document["config"]["dns"]["hosts"]; }
+Json& aliases_of(Json& document) { return document["config"]["dns"]["cnameRecords"]; }
+
+class ConcurrentSync : public ScriptedSync {
+ protected:
+  ChangingPihole state{pihole};
+  Strings exchanges_after_login() const {
+    Strings lines = pihole.lines();
+    lines.erase(lines.begin());
+    return lines;
+  }
+};
+
 struct FailureCase {
   const char* name;
   Script script;
@@ -188,8 +249,8 @@ TEST_P(ScriptedSyncFailure, NothingIsWrittenAfterItAndTheSessionIsClosed) {
 
 const Strings kLoginOnly{"POST /api/auth"};
 const Strings kReadThenLogout{"POST /api/auth", "GET /api/config", "DELETE /api/auth"};
-const Strings kWriteThenLogout{"POST /api/auth", "GET /api/config", "PATCH /api/config",
-                               "DELETE /api/auth"};
+const Strings kWriteThenLogout{"POST /api/auth", "GET /api/config", "GET /api/config",
+                               "PATCH /api/config", "DELETE /api/auth"};
 Json config_with_hosts(Json hosts) {
   return {{"config", {{"dns", {{"hosts", hosts}, {"cnameRecords", Json::array()}}}}}};
 }
@@ -254,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RefusedWrite",
                     answers({kLogIn,
                              kRead,
+                             kRead,
                              {400,
                               {{"error",
                                 {{"key", "bad_request"},
@@ -267,27 +329,41 @@ INSTANTIATE_TEST_SUITE_P(
             "ErrorBodyWithSuccessStatus",
             answers({kLogIn,
                      kRead,
+                     kRead,
                      {200, {{"error", {{"key", "read_only"}, {"message", "Read-only mode"}}}}},
                      kLogOut}),
-            "Pi-hole refused the write of its configuration: Read-only mode", kWriteThenLogout}),
+            "Pi-hole refused the write of its configuration: Read-only mode", kWriteThenLogout},
+        // A proxy's error page says nothing of whether Pi-hole applied the write: the
+        // read-back tells, here that it did not.
+        FailureCase{"WriteAnswerIsAnErrorPage",
+                    answers({kLogIn, kRead, kRead, {502, "<html>secret-page"}, kRead, kLogOut}),
+                    "Pi-hole's answer to the write failed and reading back shows the write was "
+                    "not applied",
+                    {"POST /api/auth", "GET /api/config", "GET /api/config", "PATCH /api/config",
+                     "GET /api/config", "DELETE /api/auth"}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DnsSync, SettingChangedBetweenReadAndWriteStaysChanged) {
-  Json changed = {{"config",
-                   {{"dns", {{"upstreams", {"1.1.1.1"}}, {"blocking", {{"active", false}}}}},
-                    {"misc", {{"privacylevel", 2}}}}}};
+// Another admin's edit right after vcsm's read, the host list's included, stays.
+TEST_F(DnsSync, ChangeBetweenReadAndWriteStaysChanged) {
+  Json hosts = pihole.config()["config"]["dns"]["hosts"];
+  hosts.push_back("10.0.0.77 laptop.lan");
+  Json changed = {
+      {"config",
+       {{"dns", {{"upstreams", {"1.1.1.1"}}, {"blocking", {{"active", false}}}, {"hosts", hosts}}},
+        {"misc", {{"privacylevel", 2}}}}}};
   pihole.patch_after_next_read(changed);
-  sync({running_vm("web", {"10.0.0.5"})});
+  auto results = sync({running_vm("web", {"10.0.0.5"})});
+  EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"web", true}}));
   const Json after = pihole.config();
   EXPECT_EQ(after["config"]["dns"]["upstreams"], Json({"1.1.1.1"}));
   EXPECT_EQ(after["config"]["dns"]["blocking"]["active"], false);
   EXPECT_EQ(after["config"]["misc"]["privacylevel"], 2);
-  EXPECT_EQ(after["config"]["dns"]["hosts"].back(), "10.0.0.5 web.home.arpa");
+  hosts.push_back("10.0.0.5 web.home.arpa");
+  EXPECT_EQ(after["config"]["dns"]["hosts"], hosts);
 }
 
 // Entries Pi-hole would refuse are never sent: the bad VM is skipped, the others written.
-TEST_F(ScriptedSync, VmWithABadNameOrAddressIsSkippedAndTheRestIsWritten) {
-  answers({kLogIn, kRead, {200, kConfig}, kLogOut})(pihole);
+TEST_F(ConcurrentSync, VmWithABadNameOrAddressIsSkippedAndTheRestIsWritten) {
   auto results = sync({running_vm("web", {"10.0.0.5"}), running_vm("db(1)", {"10.0.0.6"}),
                        running_vm("Web Server 01", {"10.0.1.60"}),
                        running_vm("mail", {"10.0.1.61 mail.example.com"})});
@@ -310,11 +386,8 @@ TEST_F(ScriptedSync, VmWithABadNameOrAddressIsSkippedAndTheRestIsWritten) {
                   "10.0.0.5 web.home.arpa"}));
 }
 
-TEST_F(ScriptedSync, FailingLogOutAfterAnAcceptedWriteIsOneWarning) {
-  answers({kLogIn,
-           kRead,
-           {200, kConfig},
-           {500, {{"error", {{"key", "internal"}, {"message", "Internal error"}}}}}})(pihole);
+TEST_F(ConcurrentSync, FailingLogOutAfterAnAcceptedWriteIsOneWarning) {
+  state.logout_answer = {500, R"({"error": {"key": "internal", "message": "Internal error"}})"};
   auto results = sync({running_vm("web", {"10.0.0.5"})});
   EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"web", true}}));
   EXPECT_EQ(out.lines().back(),
@@ -323,26 +396,141 @@ TEST_F(ScriptedSync, FailingLogOutAfterAnAcceptedWriteIsOneWarning) {
   EXPECT_EQ(pihole.lines().back(), "DELETE /api/auth");  // tried once, not again on the way out
 }
 
-TEST_F(ScriptedSync, PiholeWithoutPasswordNeedsNoTokenAndNoLogOut) {
-  Json document = {
-      {"config", {{"dns", {{"hosts", Json::array()}, {"cnameRecords", Json::array()}}}}}};
-  answers({{200,
-            {{"session",
-              {{"valid", true},
-               {"totp", false},
-               {"sid", nullptr},
-               {"csrf", nullptr},
-               {"validity", -1},
-               {"message", "no password set"}}}}},
-           {200, document},
-           {200, document}})(pihole);
+TEST_F(ConcurrentSync, PiholeWithoutPasswordNeedsNoTokenAndNoLogOut) {
+  state.login_answer = {{"session",
+                         {{"valid", true},
+                          {"totp", false},
+                          {"sid", nullptr},
+                          {"csrf", nullptr},
+                          {"validity", -1},
+                          {"message", "no password set"}}}};
   auto results = sync({running_vm("web", {"10.0.0.5"})}, "");
-  EXPECT_EQ(results.entries().size(), 1u);
-  ASSERT_EQ(pihole.lines(), (Strings{"POST /api/auth", "GET /api/config", "PATCH /api/config"}));
+  EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"web", true}}));
+  ASSERT_EQ(pihole.lines(), (Strings{"POST /api/auth", "GET /api/config", "GET /api/config",
+                                     "PATCH /api/config", "GET /api/config"}));
   const auto& requests = pihole.sent();
   EXPECT_EQ(Json::parse(*requests[0].body), (Json{{"password", ""}}));
   EXPECT_FALSE(requests[1].header("x-csrf-token"));
-  EXPECT_EQ(requests[2].header("User-Agent"), "insomnia/12.3.0");
+  EXPECT_EQ(requests[3].header("User-Agent"), "insomnia/12.3.0");
+}
+
+// Another writer (a second vcsm, the web page) adds records between the read and the write:
+// they are read again before the write and kept, and the decisions made anew.
+TEST_F(ConcurrentSync, ChangeBetweenTheReadAndTheWriteIsKept) {
+  state.after_read = [](Json& document, int read) {
+    if (read != 1) return;
+    hosts_of(document).push_back("10.0.0.77 laptop.home.arpa");
+    hosts_of(document).push_back("10.0.0.5 web.home.arpa");
+    aliases_of(document).push_back("laptop,laptop.home.arpa");
+  };
+  auto results = sync({running_vm("web", {"10.0.0.5"}), running_vm("db", {"10.0.0.6"})});
+  EXPECT_EQ(results.entries(),
+            (std::vector<std::pair<std::string, bool>>{{"web", true}, {"db", true}}));
+  EXPECT_EQ(
+      state.list("hosts"),
+      Json({"192.168.10.2 nas.lab.internal", "192.168.10.3 printer.lab.internal",
+            "10.0.0.77 laptop.home.arpa", "10.0.0.5 web.home.arpa", "10.0.0.6 db.home.arpa"}));
+  EXPECT_EQ(state.list("cnameRecords"), Json({"db,db.home.arpa", "files,nas.lab.internal",
+                                              "laptop,laptop.home.arpa", "web,web.home.arpa"}));
+  EXPECT_EQ(out.lines(),
+            (Strings{"Adding DNS entries for running VMs to Pi-hole at 127.0.0.1:9343...",
+                     "ADD: web.home.arpa 10.0.0.5", "ADD: db.home.arpa 10.0.0.6",
+                     "ADD: web,web.home.arpa", "ADD: db,db.home.arpa",
+                     "Pi-hole's DNS lists changed meanwhile; deciding again",
+                     "OK: web.home.arpa already correct"}));
+  EXPECT_EQ(exchanges_after_login(),
+            (Strings{"GET /api/config", "GET /api/config", "PATCH /api/config", "GET /api/config",
+                     "DELETE /api/auth"}));
+}
+
+struct AfterWriteCase {
+  const char* name;
+  std::function<void(Json&, int)> writer;  // after the n-th write
+  int writes;
+  bool recorded;
+  Strings hosts;  // what Pi-hole holds at the end
+};
+
+class WriterAfterTheWrite : public ConcurrentSync,
+                            public testing::WithParamInterface<AfterWriteCase> {};
+
+// What the read after the write lacks is decided and written again, three times at most;
+// success is only what that read shows.
+TEST_P(WriterAfterTheWrite, IsSeenByTheReadBack) {
+  const AfterWriteCase& c = GetParam();
+  const Json before = state.document;
+  state.after_write = [&](Json& document, int write) {
+    if (write == 1) {
+      EXPECT_EQ(hosts_of(document).back(), "10.0.0.5 web.home.arpa");
+    }
+    c.writer(document, write);
+  };
+  auto results = sync({running_vm("web", {"10.0.0.5"})});
+  EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"web", c.recorded}}));
+  EXPECT_EQ(state.writes(), c.writes);
+  EXPECT_EQ(state.list("hosts"), Json(c.hosts));
+  const std::string warning = "VM 'web' not recorded: another writer changed Pi-hole meanwhile";
+  EXPECT_EQ(out.lines().back() == warning, !c.recorded) << out.text();
+  EXPECT_EQ(pihole.lines().back(), "DELETE /api/auth");
+}
+
+const Json kHostsBefore = kConfig["config"]["dns"]["hosts"];
+const Json kAliasesBefore = kConfig["config"]["dns"]["cnameRecords"];
+void undo(Json& document) {
+  hosts_of(document) = kHostsBefore;
+  aliases_of(document) = kAliasesBefore;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriterAfterTheWrite,
+    testing::Values(AfterWriteCase{"UndoneOnce",
+                                   [](Json& document, int write) {
+                                     if (write == 1) undo(document);
+                                   },
+                                   2,
+                                   true,
+                                   {"192.168.10.2 nas.lab.internal",
+                                    "192.168.10.3 printer.lab.internal", "10.0.0.5 web.home.arpa"}},
+                    AfterWriteCase{"UndoneEveryTime", [](Json& document, int) { undo(document); },
+                                   3, false, kHostsBefore},
+                    // A held entry gone after the write: written again against what is there now.
+                    AfterWriteCase{"HeldEntryRemoved",
+                                   [](Json& document, int write) {
+                                     if (write == 1) hosts_of(document).erase(1);
+                                   },
+                                   2,
+                                   true,
+                                   {"192.168.10.2 nas.lab.internal", "10.0.0.5 web.home.arpa"}}),
+    [](const testing::TestParamInfo<AfterWriteCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The write's answer was lost: whether Pi-hole applied it is what the read-back shows.
+TEST_F(ConcurrentSync, FailedAnswerToAnAppliedWriteIsCheckedByReadingBack) {
+  state.failing_writes = {true};
+  auto results = sync({running_vm("web", {"10.0.0.5"})});
+  EXPECT_EQ(results.entries(), (std::vector<std::pair<std::string, bool>>{{"web", true}}));
+  EXPECT_EQ(out.lines()[3],
+            "Pi-hole's answer to the write failed, so the write may have been applied: "
+            "Pi-hole at 127.0.0.1:9343: Connection reset by peer");
+  EXPECT_EQ(state.writes(), 1);
+  EXPECT_EQ(exchanges_after_login(),
+            (Strings{"GET /api/config", "GET /api/config", "PATCH /api/config", "GET /api/config",
+                     "DELETE /api/auth"}));
+}
+
+TEST_F(ConcurrentSync, FailedAnswerToAWriteThatDidNotHappenIsAFailure) {
+  state.failing_writes = {false};
+  try {
+    sync({running_vm("web", {"10.0.0.5"})});
+    FAIL() << "no failure";
+  } catch (const pihole::PiholeError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Pi-hole's answer to the write failed and reading back shows the "
+                 "write was not applied");
+  }
+  EXPECT_NE(out.text().find("the write may have been applied"), std::string::npos);
+  EXPECT_EQ(state.list("hosts"), kHostsBefore);
 }
 
 }  // namespace

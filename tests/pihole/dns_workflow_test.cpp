@@ -98,7 +98,7 @@ TEST(DnsWorkflow, ConfirmOptionApprovesEveryRunWithoutDialog) {
   EXPECT_TRUE(bed.dialogs.calls().empty());
   EXPECT_EQ(bed.manager->command, "vcsm --confirm --confirm");
   EXPECT_EQ(bed.out.lines().back(), "Total: 2 succeeded, 0 failed");
-  EXPECT_EQ(bed.pihole.requests().size(), 8u);  // two full sessions
+  EXPECT_EQ(bed.pihole.requests().size(), 12u);  // two full sessions
 }
 
 TEST(DnsWorkflow, DeclinedOrCancelledApprovalSendsNothingButIsRecorded) {

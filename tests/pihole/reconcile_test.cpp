@@ -96,12 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
              {"10.0.0.1 www.lan", "10.0.0.7 web.home.arpa", "10.0.0.2 z"},
              {"web,web.home.arpa"}},
         Case{"HandOverFromMultiNameEntryRemovesOnlyTheFormerOwner",
-             {"10.0.0.9 old.lan keep.lan", "fd00::9 old.lan"},
+             {"10.0.0.9 old.home.arpa keep.home.arpa", "fd00::9 old.home.arpa"},
              {},
              {running_vm("new", {"10.0.0.9"})},
-             {"UPDATE IP OWNER: old.lan -> new.home.arpa", "ADD: new,new.home.arpa"},
-             {"10.0.0.9 keep.lan", "fd00::9 old.lan", "10.0.0.9 new.home.arpa"},
+             {"UPDATE IP OWNER: old.home.arpa -> new.home.arpa", "ADD: new,new.home.arpa"},
+             {"10.0.0.9 keep.home.arpa", "fd00::9 old.home.arpa", "10.0.0.9 new.home.arpa"},
              {"new,new.home.arpa"}},
+        // A guest's reported address is outside input: it takes no record from a name that
+        // vcsm does not manage, not even one standing beside a managed name.
+        Case{"AddressOfAnotherNameIsNotTaken",
+             {"10.0.0.99 router.lan", "10.0.0.9 old.home.arpa keep.lan"},
+             {"gw.lan,router.lan"},
+             {running_vm("evil", {"10.0.0.99"}), running_vm("new", {"10.0.0.9"}),
+              running_vm("ok", {"10.0.0.10"})},
+             {"SKIPPED evil: address '10.0.0.99' is held by 'router.lan'",
+              "SKIPPED new: address '10.0.0.9' is held by 'keep.lan'",
+              "ADD: ok.home.arpa 10.0.0.10", "ADD: ok,ok.home.arpa"},
+             {"10.0.0.99 router.lan", "10.0.0.9 old.home.arpa keep.lan", "10.0.0.10 ok.home.arpa"},
+             {"gw.lan,router.lan", "ok,ok.home.arpa"}},
         // A bad name or address is reported where its decision would stand and written
         // nowhere; the other VMs are synced as before.
         Case{"InvalidNamesAndAddressesAreSkippedAndReported",
@@ -150,14 +162,41 @@ INSTANTIATE_TEST_SUITE_P(
              {"UPDATE IP OWNER: Web.home.arpa -> web.home.arpa", "ADD: web,web.home.arpa"},
              {"10.0.0.5 web.home.arpa"},
              {"web,web.home.arpa"}},
-        Case{"TwoNewVmsWithOneAddressLeaveTheSecond",
+        // An address that several VMs report goes to the first in listing order, whoever
+        // holds it now, so that the next run decides the same.
+        Case{"TwoNewVmsWithOneAddressKeepTheFirst",
              {},
              {},
              {running_vm("a", {"10.0.0.1"}), running_vm("b", {"10.0.0.1"})},
-             {"ADD: a.home.arpa 10.0.0.1", "UPDATE IP OWNER: a.home.arpa -> b.home.arpa",
-              "ADD: a,a.home.arpa", "ADD: b,b.home.arpa"},
+             {"ADD: a.home.arpa 10.0.0.1",
+              "SKIPPED b: address '10.0.0.1' is also reported by VM 'a'", "ADD: a,a.home.arpa"},
+             {"10.0.0.1 a.home.arpa"},
+             {"a,a.home.arpa"}},
+        Case{"TwinHeldByTheSecondGoesToTheFirst",
              {"10.0.0.1 b.home.arpa"},
+             {"b,b.home.arpa"},
+             {running_vm("a", {"10.0.0.1"}), running_vm("b", {"10.0.0.1"})},
+             {"UPDATE IP OWNER: b.home.arpa -> a.home.arpa",
+              "SKIPPED b: address '10.0.0.1' is also reported by VM 'a'", "ADD: a,a.home.arpa"},
+             {"10.0.0.1 a.home.arpa"},
              {"a,a.home.arpa", "b,b.home.arpa"}},
+        // Not twins: both names lead to one host name.
+        Case{"NamesDifferingInCaseWithOneAddress",
+             {},
+             {},
+             {running_vm("Db", {"10.0.0.3"}), running_vm("DB", {"10.0.0.3"})},
+             {"ADD: db.home.arpa 10.0.0.3", "OK: db.home.arpa already correct",
+              "ADD: db,db.home.arpa", "SKIP (exists): db,db.home.arpa"},
+             {"10.0.0.3 db.home.arpa"},
+             {"db,db.home.arpa"}},
+        Case{"AddressNoHostIsReachedAtIsSkipped",
+             {"127.0.0.1 localhost"},
+             {},
+             {running_vm("lo", {"127.0.0.1"}), running_vm("web", {"10.0.0.5"})},
+             {"SKIPPED lo: address '127.0.0.1' is a loopback address",
+              "ADD: web.home.arpa 10.0.0.5", "ADD: web,web.home.arpa"},
+             {"127.0.0.1 localhost", "10.0.0.5 web.home.arpa"},
+             {"web,web.home.arpa"}},
         Case{"NamesDifferingInCaseShareOneHostAndOneAlias",
              {},
              {},
@@ -181,11 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
              {"10.0.0.9 other", "10.0.0.9 web.home.arpa"},
              {"web,web.home.arpa"}},
         Case{"HandOverRemovesOnlyTheFirstHolder",
-             {"10.0.0.9 p", "10.0.0.9 q"},
+             {"10.0.0.9 p.home.arpa", "10.0.0.9 q.HOME.ARPA"},
              {},
              {running_vm("new", {"10.0.0.9"})},
-             {"UPDATE IP OWNER: p -> new.home.arpa", "ADD: new,new.home.arpa"},
-             {"10.0.0.9 q", "10.0.0.9 new.home.arpa"},
+             {"UPDATE IP OWNER: p.home.arpa -> new.home.arpa", "ADD: new,new.home.arpa"},
+             {"10.0.0.9 q.HOME.ARPA", "10.0.0.9 new.home.arpa"},
              {"new,new.home.arpa"}},
         Case{"AliasInAnotherFormDoesNotCount",
              {},
@@ -224,6 +263,21 @@ TEST(ReconcileDocument, OutcomeHoldsEveryVmWithADottedAddressSkippedOnesFalse) {
                         reported.sink);
   EXPECT_EQ(result.outcome.entries(), (std::vector<std::pair<std::string, bool>>{
                                           {"a", true}, {"bad_name", false}, {"A", true}}));
+}
+
+// Two VMs reporting one address used to move it from one to the other on every run.
+TEST(ReconcileDocument, TwinsAreDecidedTheSameOnTheNextRun) {
+  const std::vector<VmInfo> twins = {running_vm("a", {"10.0.0.1"}), running_vm("b", {"10.0.0.1"})};
+  Reported first_lines, second_lines;
+  auto first = pihole::reconcile(document({"10.0.0.1 b.home.arpa"}, {}), twins, first_lines.sink);
+  auto second = pihole::reconcile(document(first.hosts, first.aliases), twins, second_lines.sink);
+  EXPECT_EQ(second.hosts, first.hosts);
+  EXPECT_EQ(second.aliases, first.aliases);
+  EXPECT_EQ(second_lines.lines, (Lines{"OK: a.home.arpa already correct",
+                                       "SKIPPED b: address '10.0.0.1' is also reported by VM 'a'",
+                                       "SKIP (exists): a,a.home.arpa"}));
+  EXPECT_EQ(second.outcome.entries(),
+            (std::vector<std::pair<std::string, bool>>{{"a", true}, {"b", false}}));
 }
 
 TEST(ReconcileDocument, RefusesDocumentsItCannotReconcileSafely) {

@@ -51,6 +51,41 @@ TEST(VmRecord, DottedQuadRules) {
     EXPECT_EQ(pihole::is_dotted_quad(address), valid) << address;
 }
 
+// Addresses no VM can be reached at are never written as its record.
+TEST(VmRecord, AddressesThatAreNotUnicastHostAddresses) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"0.0.0.0", "an unspecified address"},
+      {"0.1.2.3", "an unspecified address"},
+      {"127.0.0.1", "a loopback address"},
+      {"127.255.0.9", "a loopback address"},
+      {"255.255.255.255", "the broadcast address"},
+      {"224.0.0.1", "a multicast address"},
+      {"239.255.255.250", "a multicast address"},
+      {"169.254.10.20", "a link-local address"},
+      {"10.0.0.5", nullptr},
+      {"1.0.0.0", nullptr},
+      {"126.255.255.255", nullptr},
+      {"128.0.0.1", nullptr},
+      {"169.253.255.255", nullptr},
+      {"169.255.0.1", nullptr},
+      {"192.168.1.255", nullptr},  // a subnet's broadcast only with a mask that is not known here
+      {"223.255.255.254", nullptr},
+  };
+  for (const auto& [address, kind] : cases) {
+    vcenter::VmInfo vm;
+    vm.name = "web";
+    vm.ip_addresses = {address};
+    auto record = pihole::vm_record(vm);
+    if (kind == nullptr) {
+      EXPECT_TRUE(std::holds_alternative<pihole::Record>(record)) << address;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<pihole::Skipped>(record)) << address;
+      EXPECT_EQ(std::get<pihole::Skipped>(record).reason,
+                "address '" + std::string(address) + "' is " + kind);
+    }
+  }
+}
+
 TEST(VmRecord, RecordSkipOrNothing) {
   auto make = [](std::string name, std::vector<std::string> addresses) {
     vcenter::VmInfo vm;

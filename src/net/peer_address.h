@@ -1,0 +1,23 @@
+#pragma once
+// A peer's address as the environment gives it (VCENTER_HOST, PIHOLE_IP): the authority of
+// every URL made for that peer, so nothing in it may change what the URL means.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace net {
+
+struct PeerAddress {
+  std::string host;          // a name, an IPv4 address, or an IPv6 address without brackets
+  std::optional<long> port;  // 1..65535, when the address names one
+
+  // The host as a URL writes it: an IPv6 address in brackets.
+  std::string url_host() const;
+};
+
+// "host", "host:port", "[IPv6]", "[IPv6]:port" or a bare IPv6 address. User info, a path, a
+// query, a fragment, a blank or a second host is refused with base::Failure "Invalid <peer>
+// address '<text>'"; a port that is not 1..65535 with "Invalid <peer> port in '<text>'".
+PeerAddress parse_peer_address(std::string_view text, std::string_view peer);
+
+}  // namespace net

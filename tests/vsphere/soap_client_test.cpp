@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "soap_answers.h"
 #include "support/fake_transport.h"
 #include "vsphere/property_reader.h"
 
@@ -14,33 +15,12 @@ using Strings = std::vector<std::string>;
 
 const char* kEndpoint = "https://127.0.0.1:8989/sdk";
 
-std::string envelope(const std::string& body) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>)"
-         R"(<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" )"
-         R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><soapenv:Body>)" +
-         body + "</soapenv:Body></soapenv:Envelope>";
-}
+using soap_answers::envelope;
+using soap_answers::fault;
+using soap_answers::method_of;
+using soap_answers::returning;
 
-std::string returning(const std::string& method, const std::string& returnval) {
-  return envelope("<" + method + R"(Response xmlns="urn:vim25">)" + returnval + "</" + method +
-                  "Response>");
-}
-
-// A vim25 fault as vCenter sends it: the type in the detail's xsi:type.
-std::string fault(const std::string& type, const std::string& text) {
-  return envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + text +
-                  "</faultstring><detail><" + type + R"(Fault xmlns="urn:vim25" xsi:type=")" +
-                  type + R"("></)" + type + "Fault></detail></soapenv:Fault>");
-}
-
-const std::string kRefused = fault("NotAuthenticated", "The session is not authenticated.");
-
-// The SOAP method of a request: the element inside the envelope's body.
-std::string method_of(const testbed::SentRequest& request) {
-  pugi::xml_document doc;
-  if (!request.body || !doc.load_string(request.body->c_str())) return "(no envelope)";
-  return doc.child("soapenv:Envelope").child("soapenv:Body").first_child().name();
-}
+const std::string kRefused = soap_answers::refused();
 
 class ScriptedSoap : public testing::Test {
  protected:
@@ -223,10 +203,7 @@ std::string page(const std::string& method, const Strings& names, const std::str
 }
 
 TEST_F(ScriptedSoap, StoppingEarlyCancelsTheRestAndDestroysTheView) {
-  const vsphere::ServiceContent content{{"Folder", "group-d1"},
-                                        {"PropertyCollector", "propertyCollector"},
-                                        {"ViewManager", "ViewManager"},
-                                        {"SessionManager", "SessionManager"}};
+  const vsphere::ServiceContent content = soap_answers::content();
   vcenter
       .answer(200, returning("CreateContainerView",
                              R"(<returnval type="ContainerView">view-1</returnval>)"))

@@ -234,4 +234,71 @@ TEST_F(ScriptedSoap, StoppingEarlyCancelsTheRestAndDestroysTheView) {
   EXPECT_STREQ(cancel.select_node("//CancelRetrievePropertiesEx/token").node().text().get(), "2");
 }
 
+// vCenter ends the session during a read of every object, and the hook opens a new one:
+// before the first page, the view is made again and the read starts over; during a later
+// page, the read fails. Either way no object is handed out twice, and the ended session's
+// view is not destroyed again.
+TEST_F(ScriptedSoap, AReadOfEveryObjectMakesItsViewAgainOnlyBeforeTheFirstPage) {
+  const vsphere::ServiceContent content = soap_answers::content();
+  auto view_made = [](const std::string& view) {
+    return returning("CreateContainerView",
+                     R"(<returnval type="ContainerView">)" + view + "</returnval>");
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<long, std::string>> answers;
+    Strings methods;
+    Strings names;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"before the first page",
+       {{200, view_made("view-1")},
+        {500, kRefused},
+        {200, returning("Login", "")},
+        {200, view_made("view-2")},
+        {200, page("RetrievePropertiesEx", {"vm-1", "vm-2"}, "")},
+        {200, returning("DestroyView", "")}},
+       {"CreateContainerView", "RetrievePropertiesEx", "Login", "CreateContainerView",
+        "RetrievePropertiesEx", "DestroyView"},
+       {"vm-1", "vm-2"},
+       false},
+      {"during a later page",
+       {{200, view_made("view-1")},
+        {200, page("RetrievePropertiesEx", {"vm-1", "vm-2"}, "1")},
+        {500, kRefused},
+        {200, returning("Login", "")}},
+       {"CreateContainerView", "RetrievePropertiesEx", "ContinueRetrievePropertiesEx", "Login"},
+       {"vm-1", "vm-2"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testbed::FakeTransport transport;
+    vsphere::SoapClient client(transport, kEndpoint);
+    client.on_session_refused([&](std::string_view) {
+      client.call("Login", content.session_manager);
+      return true;
+    });
+    for (const auto& [status, body] : c.answers) transport.answer(status, body);
+    Strings names;
+    auto read = [&] {
+      vsphere::read_every(client, content, "VirtualMachine", {"name"},
+                          [&](const vsphere::ObjectContent& vm) {
+                            names.emplace_back(vm.property("name").text().get());
+                          });
+    };
+    if (c.fails) {
+      EXPECT_THROW(read(), vsphere::SessionRenewed);
+    } else {
+      read();
+    }
+    EXPECT_EQ(names, c.names);
+    Strings sent;
+    for (const auto& request : transport.sent()) sent.push_back(method_of(request));
+    EXPECT_EQ(sent, c.methods);
+    EXPECT_EQ(transport.unused(), 0u);
+  }
+}
+
 }  // namespace

@@ -99,25 +99,24 @@ TaskInfo watch_until_end(SoapClient& soap, const ServiceContent& content, const 
   on_update(shown);
   TaskWatch watch(task);
   std::string version;  // none before the first answer, which gives the current values
-  for (bool initial = true;; initial = false) {
+  for (;;) {
     std::vector<Arg> args;
-    if (!initial) args.push_back(Arg::text("version", version));
+    if (!version.empty()) args.push_back(Arg::text("version", version));
     args.push_back(Arg::xml("options", [&](pugi::xml_node options) {
       options.append_child("maxWaitSeconds").text().set(max_wait_seconds);
     }));
     Reply reply = soap.call("WaitForUpdatesEx", content.property_collector, args, filter.made_in());
-    if (pugi::xml_node set = reply.returnval()) {
-      version = child_text(set, "version");
-      watch.apply(set);
-    } else {
+    pugi::xml_node set = reply.returnval();
+    if (!set) {
       // The wait ran out with nothing new. The state is read all the same, so that no
       // wait goes on for long without a look at the task itself.
       TaskInfo now = read_task(soap, content, task);
-      if (now.ended()) {
-        filter.destroy();
-        return now;
-      }
+      if (!now.ended()) continue;
+      filter.destroy();
+      return now;
     }
+    version = child_text(set, "version");
+    watch.apply(set);
     if (watch.info().state.empty()) throw task_unreadable(task, "it no longer exists");
     if (watch.ended()) break;
     // The filter's first answer repeats what the plain read showed.

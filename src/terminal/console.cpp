@@ -145,6 +145,11 @@ void Console::clear_progress() {
 void Console::emit(std::string line) {
   constexpr std::size_t kBlock = std::size_t{64} * 1024;
   if (reported_ || hang_up_received()) return;
+  if (progress_shown_) {
+    // A lasting line takes the transient one's place instead of running on after it.
+    progress_shown_ = false;
+    line.insert(0, "\r\x1b[K");
+  }
   if (!closed_) {
     if (pending_.empty()) {
       pending_ = std::move(line);

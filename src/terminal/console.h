@@ -44,8 +44,9 @@ class Console {
   bool colour() const { return colour_; }
 
   // A line that shows a state while it lasts (a task's progress): written over in place by
-  // the next progress() and erased by clear_progress(). Only on a terminal; elsewhere
-  // nothing is written, so piped output holds only the lasting lines.
+  // the next progress() and erased by clear_progress() or by the next styled or plain line,
+  // which takes its place. Only on a terminal; elsewhere nothing is written, so piped
+  // output holds only the lasting lines.
   template <typename... V>
   void progress(std::string_view markup, const V&... values) {
     progress_values(markup, {to_text(values)...});

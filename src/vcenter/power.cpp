@@ -159,7 +159,11 @@ bool VCenterSnapshotManager::delete_vm(const std::string& vm_name) {
     if (read_power_state(session(), *vm) == "poweredOff") {
       console().styled(kAlreadyOff, vm_name);
     } else {
-      power_off_vm(vm_name);  // reports itself; the destroy goes ahead whatever it gave
+      // The power-off of the VM found here, not a second look-up by name: it reports
+      // itself, and the destroy goes ahead whatever it gave.
+      run_task_steps(*this, kPowerOff.texts, {vm_name}, [&] {
+        return Started::with(start_task(session(), kPowerOff.method, vm->ref));
+      });
     }
     return Started::with(start_task(session(), "Destroy_Task", vm->ref));
   });

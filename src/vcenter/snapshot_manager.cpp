@@ -74,9 +74,10 @@ bool VCenterSnapshotManager::connect() {
 }
 
 // vCenter ends idle sessions and every session when it restarts. A refused call was not
-// carried out, so after a new log-in with this run's credentials it is repeated once.
+// carried out, so after a new log-in with this run's credentials it is repeated once (one
+// that refers to a filter or view of the ended session is made good by its owner).
 // Not so the log-in and log-out themselves, nor the paging of a result set that belonged
-// to the ended session.
+// to the ended session: that read fails, rather than hand out objects twice.
 bool VCenterSnapshotManager::renew_session(std::string_view method) {
   if (!service_instance_ || method == "Login" || method == "Logout" ||
       method == "ContinueRetrievePropertiesEx" || method == "CancelRetrievePropertiesEx") {
@@ -107,15 +108,13 @@ Session& VCenterSnapshotManager::session() {
 namespace {
 
 std::vector<std::string> sorted_names(Session& session, const std::string& type, NameIndex& index) {
-  vsphere::ContainerView view(session.soap, session.content, type);
   std::vector<std::string> names;
   NameIndex read;
-  vsphere::retrieve_whole_view(session.soap, session.content, view, type, {"name"},
-                               [&](const vsphere::ObjectContent& object) {
-                                 names.emplace_back(object.property("name").text().get());
-                                 read.add(names.back(), object.obj());
-                               });
-  view.destroy();
+  vsphere::read_every(session.soap, session.content, type, {"name"},
+                      [&](const vsphere::ObjectContent& object) {
+                        names.emplace_back(object.property("name").text().get());
+                        read.add(names.back(), object.obj());
+                      });
   index = std::move(read);
   // std::string compares bytes unsigned, and UTF-8 byte order is code point order.
   std::sort(names.begin(), names.end());
@@ -146,14 +145,12 @@ std::optional<ManagedObject> find_by_name(Session& session, const std::string& t
   }
   // Not in the index, deleted or renamed since: the whole view, which also counts the
   // objects that share the name.
-  vsphere::ContainerView view(session.soap, session.content, type);
   ManagedObject found{{}, name, 0};
-  vsphere::retrieve_whole_view(session.soap, session.content, view, type, {"name"},
-                               [&](const vsphere::ObjectContent& object) {
-                                 if (name != object.property("name").text().get()) return;
-                                 if (found.sharing++ == 0) found.ref = object.obj();
-                               });
-  view.destroy();
+  vsphere::read_every(session.soap, session.content, type, {"name"},
+                      [&](const vsphere::ObjectContent& object) {
+                        if (name != object.property("name").text().get()) return;
+                        if (found.sharing++ == 0) found.ref = object.obj();
+                      });
   index.record(name, found.ref, found.sharing);
   if (found.sharing == 0) return std::nullopt;
   return found;
@@ -181,12 +178,9 @@ std::optional<ManagedObject> VCenterSnapshotManager::get_host_by_name(
 std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
   try {
     Session& connection = session();
-    vsphere::ContainerView view(connection.soap, connection.content, kVirtualMachine);
     VmListBuilder vms;
-    vsphere::retrieve_whole_view(
-        connection.soap, connection.content, view, kVirtualMachine, vm_info_paths(),
-        [&](const vsphere::ObjectContent& vm) { vms.add(make_vm_info(vm)); });
-    view.destroy();
+    vsphere::read_every(connection.soap, connection.content, kVirtualMachine, vm_info_paths(),
+                        [&](const vsphere::ObjectContent& vm) { vms.add(make_vm_info(vm)); });
     return vms.take();
   } catch (const std::exception& failure) {
     console().styled("<red>Error listing VMs with IPs: </red><yellow>{}</yellow>", failure.what());

@@ -50,11 +50,11 @@ bool visit_page(pugi::xml_node result, const ObjectVisitor& visit) {
 // After a visitor stopped: releases the server's result set, whose token is the one of the
 // page fetched ahead when there is one.
 void release_rest(SoapClient& soap, const MoRef& collector, std::future<RawReply>& next,
-                  std::string token) {
+                  std::string token, Generation pages_in) {
   try {
     if (next.valid()) token = child_text(SoapClient::parse(next.get()).returnval(), "token");
     if (!token.empty())
-      soap.call("CancelRetrievePropertiesEx", collector, {Arg::text("token", token)});
+      soap.call("CancelRetrievePropertiesEx", collector, {Arg::text("token", token)}, pages_in);
   } catch (const base::Failure&) {
     // The caller has what it came for; the server drops the result set with the session.
   }
@@ -64,16 +64,23 @@ void release_rest(SoapClient& soap, const MoRef& collector, std::future<RawReply
 // the next page is on its way while this one is parsed and visited; on demand, it is asked
 // for only once this one is done, so that a visitor that stops early costs no further page.
 // A visitor that stops releases the server's result set with CancelRetrievePropertiesEx.
+// `spec_made_in` is given when the spec refers to an object of the session (a view); the
+// result set belongs to the session that answered the first call.
 void retrieve(SoapClient& soap, const ServiceContent& content, const Arg::Writer& spec,
-              int page_size, const ObjectVisitor& visit, Paging paging) {
+              int page_size, const ObjectVisitor& visit, Paging paging,
+              std::optional<Generation> spec_made_in) {
   const MoRef& collector = content.property_collector;
-  auto continue_with = [&soap, &collector](const std::string& token) {
-    return soap.send("ContinueRetrievePropertiesEx", collector, {Arg::text("token", token)});
+  RawReply raw = soap.send(
+      "RetrievePropertiesEx", collector,
+      {Arg::xml("specSet", spec),
+       Arg::xml("options",
+                [&](pugi::xml_node o) { o.append_child("maxObjects").text().set(page_size); })},
+      spec_made_in);
+  const Generation pages_in = soap.generation();
+  auto continue_with = [&soap, &collector, pages_in](const std::string& token) {
+    return soap.send("ContinueRetrievePropertiesEx", collector, {Arg::text("token", token)},
+                     pages_in);
   };
-  RawReply raw = soap.send("RetrievePropertiesEx", collector,
-                           {Arg::xml("specSet", spec), Arg::xml("options", [&](pugi::xml_node o) {
-                              o.append_child("maxObjects").text().set(page_size);
-                            })});
   for (;;) {
     std::optional<std::string> ahead;
     if (paging == Paging::ahead) ahead = token_ahead(raw.body);
@@ -91,7 +98,7 @@ void retrieve(SoapClient& soap, const ServiceContent& content, const Arg::Writer
                           "'");
     }
     if (!visit_page(result, visit)) {
-      release_rest(soap, collector, next, token);
+      release_rest(soap, collector, next, token, pages_in);
       return;
     }
     if (token.empty()) return;
@@ -149,6 +156,7 @@ ContainerView::ContainerView(SoapClient& soap, const ServiceContent& content,
                           {Arg::ref("container", content.root_folder), Arg::texts("type", {type}),
                            Arg::boolean("recursive", true)});
   ref_ = read_ref(reply.returnval());
+  made_in_ = soap.generation();  // after a renewal on the way, the new session's
   if (ref_.empty()) throw base::Failure("vCenter returned no container view");
 }
 
@@ -164,13 +172,18 @@ ContainerView::~ContainerView() {
 void ContainerView::destroy() {
   if (!alive_) return;
   alive_ = false;
-  soap_.call("DestroyView", ref_);
+  try {
+    soap_.call("DestroyView", ref_, {}, made_in_);
+  } catch (const SessionRenewed&) {
+    // Gone with its session.
+  }
 }
 
 void retrieve_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
                    const std::string& type, const std::vector<std::string>& paths,
                    const ObjectVisitor& visit, int page_size) {
-  retrieve(soap, content, view_spec(view, type, paths), page_size, visit, Paging::on_demand);
+  retrieve(soap, content, view_spec(view, type, paths), page_size, visit, Paging::on_demand,
+           view.made_in());
 }
 
 void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
@@ -182,7 +195,29 @@ void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const 
         visit(object);
         return true;
       },
-      Paging::ahead);
+      Paging::ahead, view.made_in());
+}
+
+void read_every(SoapClient& soap, const ServiceContent& content, const std::string& type,
+                const std::vector<std::string>& paths, const ObjectSink& visit, int page_size) {
+  for (bool again = true;; again = false) {
+    ContainerView view(soap, content, type);
+    bool visited = false;
+    try {
+      retrieve_whole_view(
+          soap, content, view, type, paths,
+          [&](const ObjectContent& object) {
+            visited = true;
+            visit(object);
+          },
+          page_size);
+    } catch (const SessionRenewed&) {
+      if (visited || !again) throw;
+      continue;
+    }
+    view.destroy();
+    return;
+  }
 }
 
 void retrieve_objects(SoapClient& soap, const ServiceContent& content,
@@ -197,7 +232,7 @@ void retrieve_objects(SoapClient& soap, const ServiceContent& content,
       object_set.append_child("skip").text().set("false");
     }
   };
-  retrieve(soap, content, spec, kPageSize, visit, Paging::on_demand);
+  retrieve(soap, content, spec, kPageSize, visit, Paging::on_demand, std::nullopt);
 }
 
 }  // namespace vsphere

@@ -39,7 +39,8 @@ using ObjectVisitor = std::function<bool(const ObjectContent&)>;
 using ObjectSink = std::function<void(const ObjectContent&)>;
 
 // A container view over rootFolder for one type, recursive; destroyed by its destructor
-// (or earlier by destroy(), which lets failures through).
+// (or earlier by destroy(), which lets failures through). A view belongs to the session
+// that made it: once that has ended, there is nothing left to destroy.
 class ContainerView {
  public:
   ContainerView(SoapClient& soap, const ServiceContent& content, const std::string& type);
@@ -47,11 +48,13 @@ class ContainerView {
   ContainerView(const ContainerView&) = delete;
   ContainerView& operator=(const ContainerView&) = delete;
   const MoRef& ref() const { return ref_; }
+  Generation made_in() const { return made_in_; }
   void destroy();
 
  private:
   SoapClient& soap_;
   MoRef ref_;
+  Generation made_in_ = 0;
   bool alive_ = true;
 };
 
@@ -72,6 +75,14 @@ void retrieve_view(SoapClient& soap, const ServiceContent& content, const Contai
 void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
                          const std::string& type, const std::vector<std::string>& paths,
                          const ObjectSink& visit, int page_size = kPageSize);
+
+// A read of every object of `type` through a view of its own, made and destroyed here.
+// When vCenter ended the session before the first page (the view went with it), the view
+// is made again in the new session and the read starts afresh, once: nothing had reached
+// `visit` yet. A session that ends while later pages are fetched fails the read.
+void read_every(SoapClient& soap, const ServiceContent& content, const std::string& type,
+                const std::vector<std::string>& paths, const ObjectSink& visit,
+                int page_size = kPageSize);
 
 // The paging token of a RetrievePropertiesEx or ContinueRetrievePropertiesEx answer, read
 // from its text before it is parsed (the schema puts <token> first in the result). Nothing

@@ -69,6 +69,11 @@ bool session_refused(const RawReply& raw) {
 
 }  // namespace
 
+SessionRenewed::SessionRenewed(std::string_view method, std::source_location where)
+    : base::Failure(
+          "The vCenter session ended, and with it what " + std::string(method) + " referred to",
+          where) {}
+
 Fault::Fault(std::string fault_type, const std::string& message, std::source_location where)
     : base::Failure(message.empty() ? fault_type : fault_type + ": " + message, where),
       fault_type_(std::move(fault_type)) {}
@@ -101,12 +106,14 @@ pugi::xml_node Reply::returnval() const { return body().child("returnval"); }
 SoapClient::SoapClient(net::Transport& transport, std::string endpoint)
     : transport_(transport), endpoint_(std::move(endpoint)) {}
 
-Reply SoapClient::call(std::string_view method, const MoRef& target, const std::vector<Arg>& args) {
-  return parse(send(method, target, args));
+Reply SoapClient::call(std::string_view method, const MoRef& target, const std::vector<Arg>& args,
+                       std::optional<Generation> made_in) {
+  return parse(send(method, target, args, made_in));
 }
 
 RawReply SoapClient::send(std::string_view method, const MoRef& target,
-                          const std::vector<Arg>& args) {
+                          const std::vector<Arg>& args, std::optional<Generation> made_in) {
+  if (made_in && *made_in != generation_) throw SessionRenewed(method);
   {
     pugi::xml_document doc;
     pugi::xml_node envelope = doc.append_child("soapenv:Envelope");
@@ -138,7 +145,11 @@ RawReply SoapClient::send(std::string_view method, const MoRef& target,
       bool& flag;
       ~Done() { flag = false; }
     } done{renewing_};
-    if (on_session_refused_(method)) raw = send(method, target, args);
+    if (on_session_refused_(method)) {
+      ++generation_;
+      if (made_in) throw SessionRenewed(method);
+      raw = send(method, target, args);
+    }
   }
   return raw;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -27,6 +28,19 @@ class Fault : public base::Failure {
  private:
   std::string fault_type_;
 };
+
+// A call that refers to an object of the session (a property filter, a container view, a
+// paged result set) after vCenter ended that session: the object went with it, so the call
+// cannot be repeated in the new one as it stands. The object's owner makes it again there.
+class SessionRenewed : public base::Failure {
+ public:
+  explicit SessionRenewed(std::string_view method,
+                          std::source_location where = std::source_location::current());
+  const char* kind() const noexcept override { return "SessionRenewed"; }
+};
+
+// The session that an object belongs to: SoapClient::generation() when it was made.
+using Generation = unsigned long long;
 
 // A typed argument of a method call, written as a child element of the request.
 struct Arg {
@@ -75,24 +89,33 @@ class SoapClient {
   SoapClient(net::Transport& transport, std::string endpoint);
 
   // Calls `method` on `target`. Throws Fault on a SOAP fault, net::HttpError on a
-  // transfer failure, base::Interrupted on SIGINT.
-  Reply call(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {});
+  // transfer failure, base::Interrupted on SIGINT. `made_in` is given for a call that
+  // refers to an object of the session, made in that generation (see on_session_refused).
+  Reply call(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {},
+             std::optional<Generation> made_in = std::nullopt);
 
   // call() in two halves: the exchange, and the parse of its answer (which may run on
   // another thread while this client sends the next request).
-  RawReply send(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {});
+  RawReply send(std::string_view method, const MoRef& target, const std::vector<Arg>& args = {},
+                std::optional<Generation> made_in = std::nullopt);
   static Reply parse(RawReply raw);
 
   // Called with the method's name when vCenter refuses a call because the session is no
-  // longer authenticated; when it answers true (having opened a new session), the call is
-  // sent once more. Neither the hook's own calls nor the repeated one come back to it.
+  // longer authenticated; when it answers true (having opened a new session), the
+  // generation goes up by one and the call is sent once more, unless it refers to an
+  // object of the ended session: that one throws SessionRenewed, as does any later call
+  // that refers to an object of an older generation, unsent. Neither the hook's own calls
+  // nor the repeated one come back to it.
   void on_session_refused(std::function<bool(std::string_view method)> hook) {
     on_session_refused_ = std::move(hook);
   }
+  // The number of sessions that the hook opened again so far.
+  Generation generation() const { return generation_; }
 
  private:
   std::function<bool(std::string_view)> on_session_refused_;
   bool renewing_ = false;
+  Generation generation_ = 0;
   net::Transport& transport_;
   std::string endpoint_;
   std::string request_;         // the envelope, reused between calls

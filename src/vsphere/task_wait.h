@@ -32,7 +32,10 @@ class TaskWatch {
 
 // Waits until the task is in success or error and gives its info; `on_update` sees each
 // state before that as it changes. A task that has ended at the first read takes no filter. The
-// filter is destroyed on every way out, an interrupt included.
+// filter is destroyed on every way out, an interrupt included. When vCenter ends the session
+// during the wait (and the client's hook opens a new one), the task's state is read afresh
+// and, while it runs, followed through a new filter; a wait that runs out with no update
+// reads the state too.
 TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, const MoRef& task,
                            int max_wait_seconds,
                            const std::function<void(const TaskInfo&)>& on_update);

@@ -441,6 +441,10 @@ int Vcsim::terminate_other_sessions() const {
   return ended;
 }
 
+void Vcsim::end_session_at(const std::string& method) {
+  control("POST", "/_testbed/end-session", {{"method", method}});
+}
+
 void Vcsim::set_task_delay_ms(int ms) { control("POST", "/_testbed/task-delay", {{"ms", ms}}); }
 nlohmann::json Vcsim::inventory() const { return control("GET", "/_testbed/inventory"); }
 nlohmann::json Vcsim::stats() const { return control("GET", "/_testbed/stats"); }

@@ -93,6 +93,9 @@ class Vcsim : public Server {
   // Ends every other session from a session of its own (SessionManager.TerminateSession),
   // as vCenter ends idle ones; gives how many it ended.
   int terminate_other_sessions() const;
+  // The next call of `method` first ends the session that makes it, as vCenter ends one
+  // (its property filters and container views go with it), and is refused.
+  void end_session_at(const std::string& method);
   // Every later task reads as running for this long before it ends.
   void set_task_delay_ms(int ms);
   // The simulator's state: {"vms": [{"name", "power_state", "snapshots": [tree]}], "hosts": [...]}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/failure.h"
 
@@ -154,6 +157,38 @@ TEST(Console, BatchWritesBlocksWholeAndInOrder) {
   console.plain("after");
   EXPECT_EQ(buf.syncs, before + 1);
   EXPECT_EQ(buf.str(), expected + "after\n");
+}
+
+// A transient line on a terminal is erased before any lasting line takes its place, and
+// only once; lines that follow one another directly need no erasing.
+TEST(Console, ATransientLineIsErasedBeforeTheNextLine) {
+  const std::string erase = "\r\x1b[K";
+  struct Case {
+    const char* what;
+    std::function<void(terminal::Console&)> write;
+    std::string lasting;
+  };
+  const std::vector<Case> cases = {
+      {"styled", [](auto& c) { c.styled("<yellow>session {}</yellow>", "renewed"); },
+       "session renewed\n"},
+      {"plain", [](auto& c) { c.plain("HOST : esx-01"); }, "HOST : esx-01\n"},
+      {"in a batch",
+       [](auto& c) {
+         terminal::Console::Batch batch(c);
+         c.plain("row");
+       },
+       "row\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::ostringstream out;
+    terminal::Console console(out, /*colour=*/false, /*transient=*/true);
+    console.progress("<blue>{}: {}%</blue>", "Powering off VM", 0);
+    k.write(console);
+    k.write(console);
+    console.clear_progress();  // nothing left to erase
+    EXPECT_EQ(out.str(), "\rPowering off VM: 0%\x1b[K" + erase + k.lasting + k.lasting);
+  }
 }
 
 // Writes nothing, as standard output once the reader of a pipe has gone.

@@ -38,6 +38,9 @@ json power_inventory() {
   }
   vms.push_back(vm("web-a", "poweredOn"));
   vms.push_back(vm("web-b", "poweredOn"));
+  // One name in two folders: the first, running, is the one acted on.
+  vms.push_back({{"name", "twin"}, {"folder", "a"}, {"power_state", "poweredOn"}});
+  vms.push_back({{"name", "twin"}, {"folder", "b"}, {"power_state", "poweredOn"}});
   return vms;
 }
 
@@ -203,6 +206,19 @@ TEST_F(PowerOps, RefusedGuestShutdownIsAnError) {
   EXPECT_THAT(bed_->lines(), ElementsAre(line("<red>Error stopping VM: </red><yellow>{}</yellow>",
                                               "InvalidState: Guest tools are not running")));
   EXPECT_EQ(power_state("web-a"), "poweredOn");
+}
+
+// The power-off inside a deletion acts on the VM that the deletion found, and the shared
+// name is told once.
+TEST_F(PowerOps, DeletingARunningVmOfASharedNameSaysSoOnce) {
+  EXPECT_TRUE(bed_->manager->delete_vm("twin"));
+  EXPECT_THAT(bed_->lines(),
+              ElementsAre(line("<yellow>{} VMs share the name '{}'; the first in inventory order "
+                               "is used</yellow>",
+                               2, "twin"),
+                          completed("Powering off VM"), powered_off("twin"),
+                          completed("Destroying VM"), deleted("twin")));
+  EXPECT_EQ(power_state("twin"), "poweredOn");  // the second one, untouched
 }
 
 TEST_F(PowerOps, DeleteGoesAheadWhenThePowerOffFails) {

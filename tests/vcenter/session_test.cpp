@@ -288,6 +288,83 @@ TEST_F(SessionTest, ASessionThatVcenterEndedIsOpenedAgainOnceAndTheCallRepeated)
   EXPECT_EQ(vcsim_->calls("Login"), logins_at_quit);
 }
 
+// vCenter ends the session during a task wait, at the wait's first call or later from
+// another session: the wait goes on in the new session, with a filter of its own, and ends
+// with the task's outcome; the yellow line takes the progress line's place.
+TEST_F(SessionTest, ASessionEndedDuringATaskWaitEndsWithTheTasksOutcome) {
+  const std::string renewed = "The vCenter session had expired and was opened again\n";
+  struct Case {
+    const char* what;
+    bool at_first_call;  // else when the progress reaches 50 %
+  };
+  for (const Case& k : {Case{"at the first call", true}, Case{"half-way", false}}) {
+    SCOPED_TRACE(k.what);
+    OnTerminal t(*vcsim_);
+    const int logins = vcsim_->calls("Login");
+    const int filters = vcsim_->calls("CreateFilter");
+    vcsim_->set_task_delay_ms(2000);
+    const vsphere::MoRef task = snapshot_task(t.manager);
+    bool ended = false;
+    if (k.at_first_call) {
+      vcsim_->end_session_at("WaitForUpdatesEx");
+    } else {
+      t.buffer.on_write = [&](const std::string& text) {
+        if (!ended && text.find("50%") != std::string::npos) {
+          ended = true;
+          EXPECT_GE(vcsim_->terminate_other_sessions(), 1);
+        }
+      };
+    }
+    t.manager._wait_for_task(task, "Creating snapshot");
+    vcsim_->set_task_delay_ms(0);
+    t.buffer.on_write = [](const std::string&) {};
+    const std::string out = t.buffer.str();
+    const auto at = out.find(renewed);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(renewed, at + 1), std::string::npos) << out;
+    EXPECT_TRUE(out.substr(0, at).ends_with("%\x1b[K\r\x1b[K")) << out;
+    EXPECT_TRUE(out.ends_with("\r\x1b[KCreating snapshot completed successfully\n")) << out;
+    // Half-way, the test bed's own session that ended the manager's logged in too.
+    EXPECT_EQ(vcsim_->calls("Login"), logins + (k.at_first_call ? 1 : 2));
+    EXPECT_EQ(vcsim_->calls("CreateFilter"), filters + 2);
+  }
+}
+
+// vCenter ends the session between the making of a container view and its read: the view
+// is made again in the new session and the read gives every object once.
+TEST_F(SessionTest, AReadWhoseViewWentWithTheSessionMakesItAgain) {
+  const std::string renewed = "The vCenter session had expired and was opened again\n";
+  ManagerBed c(*vcsim_, kUnconnected);
+  ASSERT_TRUE(c.manager->connect());
+  c.take();
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const std::vector<Step> steps = {
+      {"VM table",
+       [&] {
+         const auto vms = c.manager->list_vms_with_ips();
+         ASSERT_EQ(vms.size(), 2u);
+         EXPECT_EQ(vms[0].name, "app-01");
+         EXPECT_EQ(vms[1].name, "app-02");
+       }},
+      {"names", [&] { EXPECT_EQ(c.manager->get_all_hosts(), std::vector<std::string>{"esx-01"}); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int logins = vcsim_->calls("Login");
+    const int views = vcsim_->calls("CreateContainerView");
+    const int destroyed = vcsim_->calls("DestroyView");
+    vcsim_->end_session_at("RetrievePropertiesEx");
+    step.run();
+    EXPECT_EQ(c.take(), renewed);
+    EXPECT_EQ(vcsim_->calls("Login"), logins + 1);
+    EXPECT_EQ(vcsim_->calls("CreateContainerView"), views + 2);
+    EXPECT_EQ(vcsim_->calls("DestroyView"), destroyed + 1);  // the ended session's went with it
+  }
+}
+
 TEST(EndpointUrl, PortInTheAddressWinsAndIpv6IsBracketed) {
   struct Case {
     std::string host;

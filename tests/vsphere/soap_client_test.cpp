@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "soap_answers.h"
 #include "support/fake_transport.h"
 #include "vsphere/property_reader.h"
 
@@ -14,33 +15,12 @@ using Strings = std::vector<std::string>;
 
 const char* kEndpoint = "https://127.0.0.1:8989/sdk";
 
-std::string envelope(const std::string& body) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>)"
-         R"(<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" )"
-         R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><soapenv:Body>)" +
-         body + "</soapenv:Body></soapenv:Envelope>";
-}
+using soap_answers::envelope;
+using soap_answers::fault;
+using soap_answers::method_of;
+using soap_answers::returning;
 
-std::string returning(const std::string& method, const std::string& returnval) {
-  return envelope("<" + method + R"(Response xmlns="urn:vim25">)" + returnval + "</" + method +
-                  "Response>");
-}
-
-// A vim25 fault as vCenter sends it: the type in the detail's xsi:type.
-std::string fault(const std::string& type, const std::string& text) {
-  return envelope("<soapenv:Fault><faultcode>ServerFaultCode</faultcode><faultstring>" + text +
-                  "</faultstring><detail><" + type + R"(Fault xmlns="urn:vim25" xsi:type=")" +
-                  type + R"("></)" + type + "Fault></detail></soapenv:Fault>");
-}
-
-const std::string kRefused = fault("NotAuthenticated", "The session is not authenticated.");
-
-// The SOAP method of a request: the element inside the envelope's body.
-std::string method_of(const testbed::SentRequest& request) {
-  pugi::xml_document doc;
-  if (!request.body || !doc.load_string(request.body->c_str())) return "(no envelope)";
-  return doc.child("soapenv:Envelope").child("soapenv:Body").first_child().name();
-}
+const std::string kRefused = soap_answers::refused();
 
 class ScriptedSoap : public testing::Test {
  protected:
@@ -223,10 +203,7 @@ std::string page(const std::string& method, const Strings& names, const std::str
 }
 
 TEST_F(ScriptedSoap, StoppingEarlyCancelsTheRestAndDestroysTheView) {
-  const vsphere::ServiceContent content{{"Folder", "group-d1"},
-                                        {"PropertyCollector", "propertyCollector"},
-                                        {"ViewManager", "ViewManager"},
-                                        {"SessionManager", "SessionManager"}};
+  const vsphere::ServiceContent content = soap_answers::content();
   vcenter
       .answer(200, returning("CreateContainerView",
                              R"(<returnval type="ContainerView">view-1</returnval>)"))
@@ -255,6 +232,73 @@ TEST_F(ScriptedSoap, StoppingEarlyCancelsTheRestAndDestroysTheView) {
   EXPECT_STREQ(first.select_node("//options/maxObjects").node().text().get(), "3");
   ASSERT_TRUE(cancel.load_string(vcenter.sent()[3].body->c_str()));
   EXPECT_STREQ(cancel.select_node("//CancelRetrievePropertiesEx/token").node().text().get(), "2");
+}
+
+// vCenter ends the session during a read of every object, and the hook opens a new one:
+// before the first page, the view is made again and the read starts over; during a later
+// page, the read fails. Either way no object is handed out twice, and the ended session's
+// view is not destroyed again.
+TEST_F(ScriptedSoap, AReadOfEveryObjectMakesItsViewAgainOnlyBeforeTheFirstPage) {
+  const vsphere::ServiceContent content = soap_answers::content();
+  auto view_made = [](const std::string& view) {
+    return returning("CreateContainerView",
+                     R"(<returnval type="ContainerView">)" + view + "</returnval>");
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<long, std::string>> answers;
+    Strings methods;
+    Strings names;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"before the first page",
+       {{200, view_made("view-1")},
+        {500, kRefused},
+        {200, returning("Login", "")},
+        {200, view_made("view-2")},
+        {200, page("RetrievePropertiesEx", {"vm-1", "vm-2"}, "")},
+        {200, returning("DestroyView", "")}},
+       {"CreateContainerView", "RetrievePropertiesEx", "Login", "CreateContainerView",
+        "RetrievePropertiesEx", "DestroyView"},
+       {"vm-1", "vm-2"},
+       false},
+      {"during a later page",
+       {{200, view_made("view-1")},
+        {200, page("RetrievePropertiesEx", {"vm-1", "vm-2"}, "1")},
+        {500, kRefused},
+        {200, returning("Login", "")}},
+       {"CreateContainerView", "RetrievePropertiesEx", "ContinueRetrievePropertiesEx", "Login"},
+       {"vm-1", "vm-2"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testbed::FakeTransport transport;
+    vsphere::SoapClient client(transport, kEndpoint);
+    client.on_session_refused([&](std::string_view) {
+      client.call("Login", content.session_manager);
+      return true;
+    });
+    for (const auto& [status, body] : c.answers) transport.answer(status, body);
+    Strings names;
+    auto read = [&] {
+      vsphere::read_every(client, content, "VirtualMachine", {"name"},
+                          [&](const vsphere::ObjectContent& vm) {
+                            names.emplace_back(vm.property("name").text().get());
+                          });
+    };
+    if (c.fails) {
+      EXPECT_THROW(read(), vsphere::SessionRenewed);
+    } else {
+      read();
+    }
+    EXPECT_EQ(names, c.names);
+    Strings sent;
+    for (const auto& request : transport.sent()) sent.push_back(method_of(request));
+    EXPECT_EQ(sent, c.methods);
+    EXPECT_EQ(transport.unused(), 0u);
+  }
 }
 
 }  // namespace

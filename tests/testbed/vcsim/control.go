@@ -16,6 +16,7 @@ func (l *launcher) controlHandler() http.Handler {
 	mux.HandleFunc("/_testbed/fail-task", l.postRule(&l.failing, true))
 	mux.HandleFunc("/_testbed/refuse", l.postRule(&l.refusing, false))
 	mux.HandleFunc("/_testbed/task-delay", l.postDelay)
+	mux.HandleFunc("/_testbed/end-session", l.postEnding)
 	mux.HandleFunc("/_testbed/inventory", l.getInventory)
 	mux.HandleFunc("/_testbed/stats", l.getStats)
 	return mux
@@ -88,6 +89,23 @@ func (l *launcher) postDelay(w http.ResponseWriter, r *http.Request) {
 	}
 	l.mu.Lock()
 	l.delay = time.Duration(*req.Ms) * time.Millisecond
+	l.mu.Unlock()
+	writeJSON(w, http.StatusOK, map[string]bool{"ok": true})
+}
+
+func (l *launcher) postEnding(w http.ResponseWriter, r *http.Request) {
+	var req struct {
+		Method string `json:"method"`
+	}
+	if !decodeJSON(w, r, &req) {
+		return
+	}
+	if req.Method == "" || req.Method == "Login" {
+		writeError(w, http.StatusBadRequest, "method is required, and a log-in has no session to end")
+		return
+	}
+	l.mu.Lock()
+	l.ending = append(l.ending, req.Method)
 	l.mu.Unlock()
 	writeJSON(w, http.StatusOK, map[string]bool{"ok": true})
 }

@@ -63,6 +63,9 @@ func (l *launcher) serveSOAP(w http.ResponseWriter, r *http.Request) {
 		return
 	}
 	l.count(m.Name)
+	if l.takeEnding(m.Name) {
+		endSession(r)
+	}
 
 	if m.Name == "Login" {
 		req := m.Body.(*types.Login)

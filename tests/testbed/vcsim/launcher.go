@@ -6,6 +6,7 @@ import (
 	"time"
 
 	"github.com/vmware/govmomi/simulator"
+	"github.com/vmware/govmomi/vim25/soap"
 	"github.com/vmware/govmomi/vim25/types"
 )
 
@@ -17,8 +18,9 @@ type launcher struct {
 	inner     http.Handler // the simulator's own handler
 	mu        sync.Mutex
 	delay     time.Duration
-	failing   []rule // next task of a method on an object ends in error
-	refusing  []rule // next call of a method on an object is a SOAP fault
+	failing   []rule   // next task of a method on an object ends in error
+	refusing  []rule   // next call of a method on an object is a SOAP fault
+	ending    []string // next call of a method ends the session that makes it
 	requests  int
 	bytesSent int64
 	methods   map[string]int
@@ -85,6 +87,33 @@ func (l *launcher) take(rules *[]rule, method string, this types.ManagedObjectRe
 		}
 	}
 	return rule{}, false
+}
+
+// takeEnding removes the first session-ending rule for this method and says whether there was one.
+func (l *launcher) takeEnding(method string) bool {
+	l.mu.Lock()
+	defer l.mu.Unlock()
+	for i, m := range l.ending {
+		if m == method {
+			l.ending = append(l.ending[:i], l.ending[i+1:]...)
+			return true
+		}
+	}
+	return false
+}
+
+// endSession ends the session of the request's cookie as TerminateSession from another
+// session does: the session and every object it made (filters, views) are gone.
+func endSession(r *http.Request) {
+	cookie, err := r.Cookie(soap.SessionCookieName)
+	if err != nil {
+		return
+	}
+	sm := simulator.Map.SessionManager()
+	ctx := &simulator.Context{Session: &simulator.Session{UserSession: types.UserSession{Key: "testbed"}}}
+	simulator.Map.WithLock(sm, func() {
+		sm.TerminateSession(ctx, &types.TerminateSession{This: sm.Reference(), SessionId: []string{cookie.Value}})
+	})
 }
 
 func (l *launcher) taskDelay() time.Duration {

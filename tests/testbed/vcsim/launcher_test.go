@@ -16,6 +16,7 @@ import (
 
 	"github.com/vmware/govmomi"
 	"github.com/vmware/govmomi/object"
+	"github.com/vmware/govmomi/session"
 	"github.com/vmware/govmomi/simulator"
 	"github.com/vmware/govmomi/view"
 	"github.com/vmware/govmomi/vim25"
@@ -638,3 +639,40 @@ func TestAnswersWriteXsiTypeAsVCenterDoes(t *testing.T) {
 }
 
 type cookieJar struct{ cookies []*http.Cookie }
+
+func TestEndSessionEndsTheCallersSessionWithWhatItMade(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+	other := login(t)
+	v := vmView(t, c)
+	pc := c.ServiceContent.PropertyCollector
+	spec := viewSpec(v, "VirtualMachine", "name")
+	retrieve := func(client *vim25.Client) error {
+		_, err := methods.RetrievePropertiesEx(ctx, client, &types.RetrievePropertiesEx{This: pc, SpecSet: []types.PropertyFilterSpec{spec}})
+		return err
+	}
+
+	if code, _ := control(t, "POST", "/_testbed/end-session", map[string]string{"method": "RetrievePropertiesEx"}); code != 200 {
+		t.Fatalf("end-session: %d", code)
+	}
+	if err := retrieve(c); faultType(err) != "NotAuthenticated" {
+		t.Errorf("the call that ended its session: %v", err)
+	}
+	// Used once; other sessions keep going.
+	if _, err := methods.CurrentTime(ctx, other, &types.CurrentTime{This: vim25.ServiceInstance}); err != nil {
+		t.Errorf("another session: %v", err)
+	}
+	// A new log-in of the same client finds the view gone with the ended session.
+	if err := session.NewManager(c).Login(ctx, url.UserPassword(inv.Username, inv.Password)); err != nil {
+		t.Fatal(err)
+	}
+	if err := retrieve(c); faultType(err) != "ManagedObjectNotFound" {
+		t.Errorf("the ended session's view: %v", err)
+	}
+
+	for _, bad := range []map[string]string{{}, {"method": "Login"}} {
+		if code, _ := control(t, "POST", "/_testbed/end-session", bad); code != 400 {
+			t.Errorf("end-session %v accepted with %d", bad, code)
+		}
+	}
+}

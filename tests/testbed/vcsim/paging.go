@@ -121,8 +121,10 @@ func writeObjects(w http.ResponseWriter, response, token string, objects [][]byt
 func (l *launcher) serveRetrieve(w http.ResponseWriter, r *http.Request, body []byte, req *types.RetrievePropertiesEx) {
 	res := call(l.inner, r, body)
 	// Without a session the simulator answers with every property missing for want of
-	// authentication; vCenter refuses the call.
-	if res.status == http.StatusOK && bytes.Contains(res.body, []byte("NotAuthenticated")) && !loggedIn(l.inner, r) {
+	// authentication, or with a fault about an object of the ended session; vCenter
+	// refuses the call.
+	suspect := res.status != http.StatusOK || bytes.Contains(res.body, []byte("NotAuthenticated"))
+	if suspect && !loggedIn(l.inner, r) {
 		writeNotAuthenticated(w, req.This)
 		return
 	}

@@ -35,38 +35,35 @@ struct TaskKind {
 
 void PrintTo(const TaskKind& kind, std::ostream* os) { *os << kind.name; }
 
-const std::vector<TaskKind> kinds = {
-    {"VmTask",
-     "vm_poweroff",
-     "Choose VM(s) to manage:",
-     {"app-01", "app-02"},
-     "Power off 2 VM(s)?",
-     "Powering off VM: app-01",
-     "PowerOffVM_Task",
-     {"Powering off 2 VM(s)...", "Powering off VM: app-01", "Disconnected from vCenter",
-      "Operation cancelled by user"},
-     "Powering off VM completed"},
-    {"HostTask",
-     "host_restart",
-     "Choose host(s) to manage:",
-     {"esx-01.lab.local"},
-     "Restart 1 host(s)?",
-     nullptr,
-     "RebootHost_Task",
-     {"Disconnected from vCenter", "Operation cancelled by user"},
-     "Restarting host completed"},
-    {"VmTaskCtrlBackslash",
-     "vm_poweroff",
-     "Choose VM(s) to manage:",
-     {"app-01", "app-02"},
-     "Power off 2 VM(s)?",
-     "Powering off VM: app-01",
-     "PowerOffVM_Task",
-     {"Powering off 2 VM(s)...", "Powering off VM: app-01", "Disconnected from vCenter",
-      "Operation cancelled by user"},
-     "Powering off VM completed",
-     "C-\\"},
-};
+const std::vector<TaskKind> kinds = [] {
+  std::vector<TaskKind> all = {
+      {"VmTask",
+       "vm_poweroff",
+       "Choose VM(s) to manage:",
+       {"app-01", "app-02"},
+       "Power off 2 VM(s)?",
+       "Powering off VM: app-01",
+       "PowerOffVM_Task",
+       {"Powering off 2 VM(s)...", "Powering off VM: app-01", "Disconnected from vCenter",
+        "Operation cancelled by user"},
+       "Powering off VM completed"},
+      {"HostTask",
+       "host_restart",
+       "Choose host(s) to manage:",
+       {"esx-01.lab.local"},
+       "Restart 1 host(s)?",
+       nullptr,
+       "RebootHost_Task",
+       {"Disconnected from vCenter", "Operation cancelled by user"},
+       "Restarting host completed"},
+  };
+  // Ctrl-\ raises SIGQUIT, which ends the wait as Ctrl-C does.
+  TaskKind quit = all.front();
+  quit.name = "VmTaskCtrlBackslash";
+  quit.key = "C-\\";
+  all.push_back(quit);
+  return all;
+}();
 
 class CtrlCDuringATaskWait : public testing::TestWithParam<TaskKind> {};
 

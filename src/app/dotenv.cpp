@@ -1,9 +1,12 @@
 #include "app/dotenv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
 
 #include "app/diagnostic_log.h"
@@ -164,7 +167,80 @@ bool read_line(Reader& in, DotenvContent& content) {
   return true;
 }
 
+DotenvFileFacts facts_of(const struct stat& st) {
+  return {st.st_uid, st.st_mode, static_cast<std::uint64_t>(st.st_size)};
+}
+
+void refuse(const std::filesystem::path& file, const std::string& reason) {
+  // The log shows the controls of a planted name escaped.
+  log_record(LogLevel::warning, "Not loading " + file.string() + ": " + reason);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The text of `file` when the file may be loaded; otherwise a warning and nothing. The
+// decision is made on the descriptor that is read, so a file swapped in after the check
+// (or a symbolic link to someone else's file) is judged as what it is.
+std::optional<std::string> read_trusted(const std::filesystem::path& file) {
+  const uid_t me = ::geteuid();
+  struct stat st {};
+  // A device or a FIFO is refused without being opened: opening one may block or act.
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    refuse(file, *dotenv_refusal(facts_of(st), me));
+    return std::nullopt;
+  }
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    log_record(LogLevel::warning, "Could not read " + file.string());
+    return std::nullopt;
+  }
+  if (auto reason = dotenv_refusal(facts_of(st), me)) {
+    refuse(file, *reason);
+    return std::nullopt;
+  }
+  // Never more than the bound: a file that grew since fstat shows by one byte more.
+  std::string text;
+  char chunk[1 << 16];
+  while (text.size() <= kDotenvMaxBytes) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      log_record(LogLevel::warning, "Could not read " + file.string());
+      return std::nullopt;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  if (text.size() > kDotenvMaxBytes) {
+    refuse(file, *dotenv_refusal({st.st_uid, st.st_mode, text.size()}, me));
+    return std::nullopt;
+  }
+  return text;
+}
+
 }  // namespace
+
+std::optional<std::string> dotenv_refusal(const DotenvFileFacts& file, uid_t running_uid) {
+  if (!S_ISREG(file.mode)) return "not a regular file";
+  if (file.owner != running_uid && file.owner != 0) {
+    return "owned by another user (uid " + std::to_string(file.owner) + ")";
+  }
+  if ((file.mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by group or others";
+  if (file.size > kDotenvMaxBytes) return "larger than 1 MiB";
+  return std::nullopt;
+}
 
 DotenvContent parse_dotenv(std::string_view text) {
   DotenvContent content;
@@ -186,7 +262,10 @@ std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& st
   if (ec) return std::nullopt;
   while (true) {
     const std::filesystem::path candidate = dir / ".env";
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    const std::filesystem::file_status status = std::filesystem::status(candidate, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+      return candidate;
+    }
     const std::filesystem::path parent = dir.parent_path();
     if (parent.empty() || parent == dir) return std::nullopt;
     dir = parent;
@@ -196,14 +275,9 @@ std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& st
 void load_dotenv(const std::filesystem::path& start) {
   const auto file = find_dotenv(start);
   if (!file) return;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) {
-    log_record(LogLevel::warning, "Could not read " + file->string());
-    return;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  const DotenvContent content = parse_dotenv(text.str());
+  const std::optional<std::string> text = read_trusted(*file);
+  if (!text) return;
+  const DotenvContent content = parse_dotenv(*text);
   for (const int line : content.bad_lines) {
     log_record(LogLevel::warning, "Could not parse statement starting at line " +
                                       std::to_string(line) + " of " + file->string());

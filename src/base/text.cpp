@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 
 namespace base {
 namespace {
@@ -15,11 +16,23 @@ void append_hex(std::string& out, std::string_view prefix, unsigned value, int d
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += hex[(value >> shift) & 0xf];
 }
 
-// Marks that reorder the rest of a line on terminals that apply the bidirectional
-// algorithm: a name could show reversed, or as another name.
-bool is_bidi_control(unsigned code) {
-  return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
-         (code >= 0x2066 && code <= 0x2069);
+// The format characters (Unicode category Cf). The bidirectional marks among them reorder
+// the rest of a line on terminals that apply the bidirectional algorithm; the others show
+// as nothing (a zero-width space, a soft hyphen, a byte order mark). Either way a name
+// could look like another name.
+bool is_format_character(unsigned code) {
+  static constexpr struct {
+    unsigned first, last;
+  } kRanges[] = {
+      {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},
+      {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},
+      {0x200b, 0x200f},   {0x202a, 0x202e},   {0x2060, 0x2064},   {0x2066, 0x206f},
+      {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd},
+      {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
+      {0xe0020, 0xe007f},
+  };
+  return std::any_of(std::begin(kRanges), std::end(kRanges),
+                     [code](const auto& r) { return code >= r.first && code <= r.last; });
 }
 
 bool passes(char c, bool keep_tab) { return (c >= 0x20 && c < 0x7f) || (keep_tab && c == '\t'); }
@@ -46,8 +59,12 @@ void append_shown(std::string& out, std::string_view text, bool keep_tab) {
     } else if (code <= 0x9f) {
       append_hex(out, "\\x", code, 2);  // a C1 control such as CSI
       i += length;
-    } else if (is_bidi_control(code)) {
-      append_hex(out, "\\u", code, 4);
+    } else if (is_format_character(code)) {
+      if (code <= 0xffff) {
+        append_hex(out, "\\u", code, 4);
+      } else {
+        append_hex(out, "\\U", code, 8);
+      }
       i += length;
     } else {
       out.append(text.substr(i, length));

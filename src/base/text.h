@@ -22,9 +22,10 @@ std::size_t utf8_length(std::string_view text);
 // The first `count` characters, never splitting one.
 std::string utf8_prefix(std::string_view text, std::size_t count);
 
-// Shows C0 controls (but tab), DEL and C1 controls as \xNN, and the bidirectional
-// controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) as \uNNNN; bytes
-// that are not UTF-8 as \xNN. Everything else passes unchanged.
+// Shows C0 controls (but tab), DEL and C1 controls as \xNN, and the format characters
+// (Unicode category Cf: the bidirectional controls, zero-width characters, the soft
+// hyphen, U+FEFF and the like) as \uNNNN, or \UNNNNNNNN beyond U+FFFF; bytes that are
+// not UTF-8 as \xNN. Everything else passes unchanged.
 std::string escape_controls(std::string_view text);
 // escape_controls, appended to `out`.
 void append_escaped(std::string& out, std::string_view text);

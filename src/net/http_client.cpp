@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <chrono>
 #include <exception>
 #include <sstream>
 #include <utility>
@@ -86,6 +87,14 @@ struct HttpClient::Impl {
   std::uint64_t answer_bytes = 0;  // of the answer in hand, decoded
   bool headers_done = false;
   std::exception_ptr sink_failure;
+  // The minimum speed of an answer that is arriving: bytes (head and body on the wire)
+  // counted since the first line of its head, and the span being measured.
+  using Clock = std::chrono::steady_clock;
+  bool arriving = false;
+  std::uint64_t head_bytes = 0;
+  Clock::time_point span_start;
+  std::uint64_t span_start_bytes = 0;
+  std::exception_ptr too_slow;
 
   // "vCenter at vc.example.lan:443: " and the cause.
   HttpError failure(const std::string& cause) const {
@@ -119,12 +128,39 @@ struct HttpClient::Impl {
     size_t bytes = size * count;
     if (std::string_view(line, bytes).starts_with("HTTP/")) impl->headers_done = false;
     if (bytes <= 2) impl->headers_done = true;
+    if (!impl->arriving) {
+      impl->arriving = true;
+      impl->span_start = Clock::now();
+      impl->span_start_bytes = 0;
+    }
+    impl->head_bytes += bytes;
     return bytes;
   }
 
-  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  static int on_progress(void* self, curl_off_t, curl_off_t body_bytes, curl_off_t, curl_off_t) {
     auto* impl = static_cast<Impl*>(self);
-    return impl->peer.should_abort && impl->peer.should_abort() ? 1 : 0;
+    if (impl->peer.should_abort && impl->peer.should_abort()) return 1;
+    return impl->keeps_minimum_speed(static_cast<std::uint64_t>(body_bytes)) ? 0 : 1;
+  }
+
+  // Checked span by span from the answer's first line on; libcurl calls back at least once
+  // a second, so a span ends at most a second late.
+  bool keeps_minimum_speed(std::uint64_t body_bytes) {
+    const long span = peer.min_speed_seconds;
+    if (!arriving || span <= 0) return true;
+    const Clock::time_point now = Clock::now();
+    if (now - span_start < std::chrono::seconds(span)) return true;
+    const std::uint64_t received = head_bytes + body_bytes;
+    const std::uint64_t wanted = peer.min_bytes_per_second * static_cast<std::uint64_t>(span);
+    if (received - span_start_bytes < wanted) {
+      too_slow = std::make_exception_ptr(failure("the answer arrives too slowly (less than " +
+                                                 size_text(peer.min_bytes_per_second) + "/s over " +
+                                                 std::to_string(span) + " s)"));
+      return false;
+    }
+    span_start = now;
+    span_start_bytes = received;
+    return true;
   }
 
   Impl() = default;
@@ -242,6 +278,9 @@ long HttpClient::request_streamed(std::string_view method, const std::string& ur
   impl_->answer_bytes = 0;
   impl_->headers_done = false;
   impl_->sink_failure = nullptr;
+  impl_->arriving = false;
+  impl_->head_bytes = 0;
+  impl_->too_slow = nullptr;
   impl_->error_buffer[0] = '\0';
   ++impl_->stats.requests;
   CURLcode rc = curl_easy_perform(h);
@@ -253,6 +292,7 @@ long HttpClient::request_streamed(std::string_view method, const std::string& ur
   impl_->stats.connections += static_cast<std::uint64_t>(new_connections);
 
   if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    if (impl_->too_slow) std::rethrow_exception(impl_->too_slow);
     base::throw_if_interrupted();
     throw base::Interrupted();
   }

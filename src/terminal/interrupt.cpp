@@ -15,7 +15,9 @@
 namespace terminal {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT (Ctrl-\) too: by default it ends the process at once, with echo still off at
+// the token prompt and the vCenter session left open.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
 std::atomic<bool> hung_up{false};
 std::atomic<int> wake_read{-1};

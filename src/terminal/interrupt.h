@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP only set the interrupt flag (base/interrupt.h); the blocking
+// SIGINT, SIGTERM, SIGQUIT and SIGHUP only set the interrupt flag (base/interrupt.h); the blocking
 // places of the program (sleeps, HTTP transfers, the prompt, dialogs) poll it and throw
 // base::Interrupted, so that every way out closes the vCenter session and restores the
 // terminal.

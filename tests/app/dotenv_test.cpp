@@ -1,11 +1,14 @@
 #include "app/dotenv.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -56,6 +59,36 @@ TEST(Dotenv, ParsesAssignments) {
   }
 }
 
+// The trust decision: who could have written the file, and how much of it there is.
+TEST(Dotenv, TrustsOnlyASmallRegularFileThatNoOtherUserCanWrite) {
+  constexpr uid_t me = 1000;
+  constexpr std::uint64_t mib = app::kDotenvMaxBytes;
+  const struct {
+    const char* what;
+    app::DotenvFileFacts file;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"mine", {me, S_IFREG | 0600, 10}, std::nullopt},
+      {"mine, readable by all", {me, S_IFREG | 0644, 10}, std::nullopt},
+      {"root's", {0, S_IFREG | 0644, 10}, std::nullopt},
+      {"mine, exactly 1 MiB", {me, S_IFREG | 0600, mib}, std::nullopt},
+      {"another user's", {65534, S_IFREG | 0644, 10}, "owned by another user (uid 65534)"},
+      {"another user's, read-only", {1001, S_IFREG | 0400, 10}, "owned by another user (uid 1001)"},
+      {"group-writable", {me, S_IFREG | 0660, 10}, "writable by group or others"},
+      {"world-writable", {0, S_IFREG | 0602, 10}, "writable by group or others"},
+      {"world-writable, sticky", {me, S_IFREG | 01666, 10}, "writable by group or others"},
+      {"one byte over 1 MiB", {me, S_IFREG | 0600, mib + 1}, "larger than 1 MiB"},
+      {"200 MB", {me, S_IFREG | 0600, 200'000'000}, "larger than 1 MiB"},
+      {"a FIFO", {me, S_IFIFO | 0600, 0}, "not a regular file"},
+      {"a character device", {0, S_IFCHR | 0666, 0}, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::dotenv_refusal(c.file, me), c.refusal) << c.what;
+  }
+  // Root trusts only its own files too.
+  EXPECT_EQ(app::dotenv_refusal({me, S_IFREG | 0600, 10}, 0), "owned by another user (uid 1000)");
+}
+
 class DotenvLoad : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,8 +102,29 @@ class DotenvLoad : public testing::Test {
     std::filesystem::remove_all(root_);
     for (const char* name : {"VCSM_T_ONE", "VCSM_T_TWO", "VCSM_T_THREE"}) ::unsetenv(name);
   }
-  void write(const std::filesystem::path& file, const std::string& text) {
+  // A file of the running user that only it may write, whatever the umask.
+  static void write(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file) << text;
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+  }
+  // Loads from root_/a/b with the log captured; returns the log.
+  std::string load_logged() {
+    std::ostringstream log;
+    app::setup_diagnostic_log(log);
+    app::load_dotenv(root_ / "a" / "b");
+    app::setup_diagnostic_log(std::cerr);
+    return log.str();
+  }
+  // The refusal is one warning naming the file and why, and nothing was loaded: neither
+  // the refused file nor the trusted one above it.
+  static void expect_refused(const std::string& log, const std::string& shown_path,
+                             const std::string& reason) {
+    EXPECT_NE(log.find(" - WARNING - Not loading " + shown_path + ": " + reason + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(env("VCSM_T_ONE"), "<unset>");
+    EXPECT_EQ(env("VCSM_T_THREE"), "<unset>");
   }
   static std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -119,6 +173,85 @@ TEST_F(DotenvLoad, UnreadableStatementIsLoggedByLineWithoutItsText) {
   EXPECT_EQ(env("VCSM_T_ONE"), "1");
   EXPECT_EQ(env("VCSM_T_TWO"), "<unset>");
   EXPECT_EQ(env("VCSM_T_THREE"), "3");
+}
+
+// Files the running user may own but that are still not to be trusted. Each sits in
+// root_/a with a trusted file above it, which must not be read instead.
+TEST_F(DotenvLoad, RefusesAnUntrustworthyFileAndLooksNoFurther) {
+  const std::filesystem::path file = root_ / "a" / ".env";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"writable by others",
+       [&] {
+         write(file, "VCSM_T_ONE=planted\n");
+         std::filesystem::permissions(file, std::filesystem::perms(0666));
+       },
+       "writable by group or others"},
+      {"writable by its group",
+       [&] {
+         write(file, "VCSM_T_ONE=planted\n");
+         std::filesystem::permissions(file, std::filesystem::perms(0620));
+       },
+       "writable by group or others"},
+      // 200 MB that take no disk: refused before any of it is read.
+      {"200 MB",
+       [&] {
+         write(file, "VCSM_T_ONE=planted\n");
+         std::filesystem::resize_file(file, 200'000'000);
+       },
+       "larger than 1 MiB"},
+      // Opening a FIFO for reading would wait for a writer for ever.
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    write(root_ / ".env", "VCSM_T_THREE=from-root\n");
+    c.make();
+    expect_refused(load_logged(), file.string(), c.reason);
+  }
+}
+
+TEST_F(DotenvLoad, ANameWithControlsIsShownEscaped) {
+  const std::filesystem::path dir = root_ / "a" / "b" / "x\x1b[2Jy";
+  std::filesystem::create_directories(dir);
+  write(dir / ".env", "VCSM_T_ONE=planted\n");
+  std::filesystem::permissions(dir / ".env", std::filesystem::perms(0646));
+  std::ostringstream log;
+  app::setup_diagnostic_log(log);
+  app::load_dotenv(dir);
+  app::setup_diagnostic_log(std::cerr);
+  expect_refused(log.str(), (root_ / "a" / "b" / "x\\x1b[2Jy" / ".env").string(),
+                 "writable by group or others");
+}
+
+// Another user's file, planted as in a shared directory like /tmp, directly or behind a
+// link of the running user's own.
+TEST_F(DotenvLoad, RefusesAFileOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::filesystem::path file = root_ / "a" / ".env";
+  const std::filesystem::path elsewhere = root_ / "planted";
+  std::filesystem::permissions(root_ / "a", std::filesystem::perms(01777));
+  for (const bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "through a link" : "the file itself");
+    std::filesystem::remove(file);
+    write(root_ / ".env", "VCSM_T_THREE=from-root\n");
+    const std::filesystem::path target = through_link ? elsewhere : file;
+    write(target, "VCSM_T_ONE=planted\n");
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    if (through_link) std::filesystem::create_symlink(elsewhere, file);
+    expect_refused(load_logged(), file.string(), "owned by another user (uid 65534)");
+  }
+}
+
+TEST_F(DotenvLoad, ALinkToAFileOfTheUserItselfIsFollowed) {
+  write(root_ / "real.env", "VCSM_T_ONE=linked\n");
+  std::filesystem::create_symlink(root_ / "real.env", root_ / "a" / ".env");
+  EXPECT_EQ(load_logged(), "");
+  EXPECT_EQ(env("VCSM_T_ONE"), "linked");
 }
 
 TEST_F(DotenvLoad, MissingFileIsSilent) {

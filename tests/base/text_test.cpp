@@ -32,6 +32,34 @@ TEST(DisplayText, DialogEscapingCoversTabsAndLineBreaks) {
   EXPECT_EQ(base::escape_all_controls("a\tb\nc\u2067d"), "a\\x09b\\x0ac\\u2067d");
 }
 
+// Invisible format characters would make two different names look the same ("w\u200beb"
+// and "web"): each is shown escaped, the visible characters around it unchanged.
+TEST(DisplayText, InvisibleFormatCharactersAreShownEscaped) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"w\u200beb", "w\\u200beb"},               // zero width space
+      {"a\u00adb", "a\\u00adb"},                 // soft hyphen
+      {"a\u200c\u200d", "a\\u200c\\u200d"},      // zero width (non-)joiner
+      {"a\u2060\u2064b", "a\\u2060\\u2064b"},    // word joiner .. invisible plus
+      {"\ufeffweb", "\\ufeffweb"},               // byte order mark
+      {"a\u180eb\u061cc", "a\\u180eb\\u061cc"},  // Mongolian vowel separator, ALM
+      {"a\u206fb\ufffbc", "a\\u206fb\\ufffbc"},  // deprecated format, annotation
+      {"a\U000e0041b", "a\\U000e0041b"},         // a tag character, beyond 16 bits
+      {"a\U0001d173b", "a\\U0001d173b"},         // a musical format control
+      // Neighbours that are visible pass: a hyphen, a no-break space, a narrow no-break
+      // space, a superscript, a combining mark.
+      {"a-b\u00a0c\u202fd\u2070\u0301", "a-b\u00a0c\u202fd\u2070\u0301"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::escape_controls(c.text), c.shown) << c.text;
+    EXPECT_EQ(base::escape_all_controls(c.text), c.shown) << c.text;
+  }
+  // Escaped as shown, so padding counts the escape's columns.
+  EXPECT_EQ(base::shown_width("w\u200beb"), 9u);
+}
+
 TEST(Utf8Text, WidthsCountCharactersNotBytes) {
   EXPECT_EQ(base::utf8_length("abc"), 3u);
   EXPECT_EQ(base::utf8_length("Ünïcødé✓"), 8u);

@@ -1,5 +1,5 @@
-// Ctrl-C while vcsm waits for a vCenter task, of a VM or of a host: the session is closed,
-// the run ends quietly, and no object after the one in hand is touched.
+// Ctrl-C (or Ctrl-\) while vcsm waits for a vCenter task, of a VM or of a host: the
+// session is closed, the run ends quietly, and no object after the one in hand is touched.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,32 +29,41 @@ struct TaskKind {
   const char* started;  // shown once the task is under way; null: nothing
   const char* method;   // the task's
   std::vector<std::string> last_lines;
-  const char* completed;  // never shown
+  const char* completed;    // never shown
+  const char* key = "C-c";  // Ctrl-C; Ctrl-\ (SIGQUIT) ends the run alike
 };
 
 void PrintTo(const TaskKind& kind, std::ostream* os) { *os << kind.name; }
 
-const std::vector<TaskKind> kinds = {
-    {"VmTask",
-     "vm_poweroff",
-     "Choose VM(s) to manage:",
-     {"app-01", "app-02"},
-     "Power off 2 VM(s)?",
-     "Powering off VM: app-01",
-     "PowerOffVM_Task",
-     {"Powering off 2 VM(s)...", "Powering off VM: app-01", "Disconnected from vCenter",
-      "Operation cancelled by user"},
-     "Powering off VM completed"},
-    {"HostTask",
-     "host_restart",
-     "Choose host(s) to manage:",
-     {"esx-01.lab.local"},
-     "Restart 1 host(s)?",
-     nullptr,
-     "RebootHost_Task",
-     {"Disconnected from vCenter", "Operation cancelled by user"},
-     "Restarting host completed"},
-};
+const std::vector<TaskKind> kinds = [] {
+  std::vector<TaskKind> all = {
+      {"VmTask",
+       "vm_poweroff",
+       "Choose VM(s) to manage:",
+       {"app-01", "app-02"},
+       "Power off 2 VM(s)?",
+       "Powering off VM: app-01",
+       "PowerOffVM_Task",
+       {"Powering off 2 VM(s)...", "Powering off VM: app-01", "Disconnected from vCenter",
+        "Operation cancelled by user"},
+       "Powering off VM completed"},
+      {"HostTask",
+       "host_restart",
+       "Choose host(s) to manage:",
+       {"esx-01.lab.local"},
+       "Restart 1 host(s)?",
+       nullptr,
+       "RebootHost_Task",
+       {"Disconnected from vCenter", "Operation cancelled by user"},
+       "Restarting host completed"},
+  };
+  // Ctrl-\ raises SIGQUIT, which ends the wait as Ctrl-C does.
+  TaskKind quit = all.front();
+  quit.name = "VmTaskCtrlBackslash";
+  quit.key = "C-\\";
+  all.push_back(quit);
+  return all;
+}();
 
 class CtrlCDuringATaskWait : public testing::TestWithParam<TaskKind> {};
 
@@ -74,14 +83,14 @@ TEST_P(CtrlCDuringATaskWait, DisconnectsAndEndsTheRun) {
   // The first task has started and reads as running: vcsm now waits for it.
   e2e::poll_until([&] { return bed.vcsim.calls(kind.method) == 1; }, "the task to start", s);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  s.key("C-c");
+  s.key(kind.key);
 
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(60)), 0);
   const std::string screen = s.screen();
   auto shown = e2e::shown_lines(screen);
-  // The terminal itself echoes the key as "^C" where the cursor stood.
+  // The terminal itself echoes the key as "^C" or "^\" where the cursor stood.
   for (auto& line : shown) {
-    if (line.starts_with("^C")) line.erase(0, 2);
+    if (line.starts_with("^C") || line.starts_with("^\\")) line.erase(0, 2);
   }
   ASSERT_GE(shown.size(), kind.last_lines.size());
   EXPECT_EQ(std::vector<std::string>(

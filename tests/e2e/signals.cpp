@@ -1,6 +1,6 @@
-// The ways a run is ended from outside: an interrupt sent with kill, SIGTERM, SIGHUP, a
-// terminal that goes away and a closed pipe. Each logs the session out, leaves the
-// terminal as it found it and ends with status 0.
+// The ways a run is ended from outside: an interrupt sent with kill, SIGTERM, SIGQUIT
+// (Ctrl-\), SIGHUP, a terminal that goes away and a closed pipe. Each logs the session
+// out, leaves the terminal as it found it and ends with status 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -31,15 +31,22 @@ const nlohmann::json kSignalInventory = nlohmann::json::parse(R"json({
 struct SignalCase {
   const char* name;
   int signal;
-  bool at_prompt;  // else at the operation menu, with the session open
+  bool at_prompt;             // else at the operation menu, with the session open
+  const char* key = nullptr;  // typed in the terminal, which raises the signal; else kill
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<SignalCase> kSignalCases = {
-    {"SigintAtMenu", SIGINT, false},    {"SigtermAtMenu", SIGTERM, false},
-    {"SighupAtMenu", SIGHUP, false},    {"SigintAtPrompt", SIGINT, true},
-    {"SigtermAtPrompt", SIGTERM, true}, {"SighupAtPrompt", SIGHUP, true},
+    {"SigintAtMenu", SIGINT, false},
+    {"SigtermAtMenu", SIGTERM, false},
+    {"SighupAtMenu", SIGHUP, false},
+    {"SigquitAtMenu", SIGQUIT, false},
+    {"SigintAtPrompt", SIGINT, true},
+    {"SigtermAtPrompt", SIGTERM, true},
+    {"SighupAtPrompt", SIGHUP, true},
+    // The prompt's terminal turns keys into signals: Ctrl-\ is SIGQUIT.
+    {"CtrlBackslashAtPrompt", SIGQUIT, true, "C-\\"},
 };
 
 class Signals : public testing::TestWithParam<SignalCase> {
@@ -67,7 +74,11 @@ TEST_P(Signals, EndTheRunAsAnInterruptDoes) {
   tmux::Session s(options);
   s.wait_for(c.at_prompt ? "Valult root token :" : "Choose an operation to perform:");
   const int before = logouts();
-  ASSERT_EQ(kill(s.command_pid(), c.signal), 0) << std::strerror(errno);
+  if (c.key != nullptr) {
+    s.key(c.key);
+  } else {
+    ASSERT_EQ(kill(s.command_pid(), c.signal), 0) << std::strerror(errno);
+  }
 
   // At once: the open dialog or prompt does not wait for an answer.
   EXPECT_EQ(s.wait_exit(60s), 0);

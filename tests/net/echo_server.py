@@ -8,8 +8,9 @@ Prints "READY localhost:<port>" once it listens; ends when standard input closes
   /body?size=N&encoding=gzip|identity
                  answers N bytes of "a", gzip-compressed on the wire when asked (a gzip bomb
                  when N is large: 64 MiB travel as about 64 KiB)
-  /trickle?size=N&interval=S
-                 answers N bytes of "a", one every S seconds
+  /trickle?size=N&interval=S[&chunk=C][&delay=D]
+                 waits D seconds (default 0) before the answer, then answers N bytes of "a",
+                 C (default 1) every S seconds
   /long-header   answers with a 4 MB header line
 """
 
@@ -74,14 +75,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_raw(b"a" * size)
         elif path == "/trickle":
             size, interval = int(params["size"]), float(params["interval"])
+            chunk = int(params.get("chunk", 1))
+            time.sleep(float(params.get("delay", 0)))
             self.send_response(200)
             self.send_header("Content-Length", str(size))
             self.end_headers()
             self.wfile.flush()
-            for _ in range(size):
+            while size > 0:
                 time.sleep(interval)
-                self.wfile.write(b"a")
+                self.wfile.write(b"a" * min(chunk, size))
                 self.wfile.flush()
+                size -= min(chunk, size)
         elif path == "/long-header":
             self.send_raw(b"{}", [("X-Long", "x" * 4_000_000)])
         elif self.path == "/set-cookie":

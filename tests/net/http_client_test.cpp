@@ -189,6 +189,44 @@ TEST_F(HttpClientTest, ASlowAnswerThatKeepsComingIsNotAStall) {
   EXPECT_EQ(response.body, std::string(25, 'a'));
 }
 
+// Once an answer arrives it must keep a minimum speed; the wait before it starts is the
+// stall bound's alone. A 1 s span and 1 KiB/s stand for vcsm's 30 s here.
+TEST_F(HttpClientTest, AnAnswerThatTricklesFailsButOneThatStartsLateDoesNot) {
+  struct Case {
+    const char* what;
+    std::string query;
+    bool fails;
+  };
+  for (const Case& c : std::vector<Case>{
+           // 10 bytes a second: no stall, but far below the minimum speed.
+           {"trickle", "size=40&interval=0.1", true},
+           {"late start, then a trickle", "size=40&interval=0.1&delay=1.5", true},
+           // 1.5 s before the first byte is longer than a span, but the answer then comes.
+           {"late start", "size=4096&chunk=4096&interval=0&delay=1.5", false},
+           // About 3 KiB a second for 2 s: slow, but above the minimum.
+           {"slow but steady", "size=6000&chunk=300&interval=0.1", false}}) {
+    SCOPED_TRACE(c.what);
+    net::PeerOptions limits = short_limits();
+    limits.stall_seconds = 5;
+    limits.min_speed_seconds = 1;
+    limits.min_bytes_per_second = 1024;
+    net::HttpClient http(test_trust(), limits);
+    const std::string url = server_->url("/trickle?" + c.query);
+    if (!c.fails) {
+      EXPECT_EQ(http.request("GET", url, {}).status, 200);
+      continue;
+    }
+    try {
+      http.request("GET", url, {});
+      ADD_FAILURE() << "the trickle was accepted";
+    } catch (const net::HttpError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Test peer at localhost:" + std::to_string(server_->port()) +
+                    ": the answer arrives too slowly (less than 1 KiB/s over 1 s)");
+    }
+  }
+}
+
 TEST_F(HttpClientTest, InterruptAbortsATransferAtEveryStepAndTheClientStaysUsable) {
   SilentPeer silent;
   struct Case {

@@ -119,8 +119,8 @@ Session::Session(const Options& options) : socket_(unique_socket()), target_("ma
   dir_ = dir_template;
   status_file_ = dir_ + "/status";
   // The shell writes the status (tmux's own pane status proved unreliable); its trap
-  // keeps it alive when Ctrl-C reaches the whole foreground group.
-  std::string script = "trap : INT; env -i PATH=" +
+  // keeps it alive when Ctrl-C or Ctrl-\ reaches the whole foreground group.
+  std::string script = "trap : INT QUIT; env -i PATH=" +
                        shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
                        " HOME=" + shell_quote(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") +
                        " LANG=C.UTF-8 \"TERM=$TERM\"";

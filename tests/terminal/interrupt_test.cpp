@@ -36,8 +36,9 @@ TEST(Interrupt, PendingInterruptEndsSleepAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
 }
 
-// Ctrl-C's SIGINT and the SIGTERM of a shutdown or `kill` end a wait alike. SIGHUP is
-// tested end to end: it also silences the output for the rest of the process.
+// Ctrl-C's SIGINT, Ctrl-\'s SIGQUIT and the SIGTERM of a shutdown or `kill` end a wait
+// alike (SIGQUIT would otherwise end the process at once, the session left open). SIGHUP
+// is tested end to end: it also silences the output for the rest of the process.
 class EndingSignal : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignal, WakesSleep) {
@@ -55,7 +56,7 @@ TEST_P(EndingSignal, WakesSleep) {
   EXPECT_FALSE(base::interrupt_requested());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM, SIGQUIT),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
                          });

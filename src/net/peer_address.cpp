@@ -20,8 +20,13 @@ std::string PeerAddress::url_host() const {
 }
 
 PeerAddress parse_peer_address(std::string_view text, std::string_view peer) {
+  // User info ("user:password@") may hold a secret: the message never repeats it.
+  std::string shown(text);
+  if (auto at = text.rfind('@'); at != std::string_view::npos) {
+    shown = "(user info)" + std::string(text.substr(at));
+  }
   auto failure = [&](const char* what) {
-    return base::Failure("Invalid " + std::string(peer) + what + "'" + std::string(text) + "'");
+    return base::Failure("Invalid " + std::string(peer) + what + "'" + shown + "'");
   };
   std::string_view name = text;
   std::string_view port_text;

@@ -17,7 +17,8 @@ struct PeerAddress {
 
 // "host", "host:port", "[IPv6]", "[IPv6]:port" or a bare IPv6 address. User info, a path, a
 // query, a fragment, a blank or a second host is refused with base::Failure "Invalid <peer>
-// address '<text>'"; a port that is not 1..65535 with "Invalid <peer> port in '<text>'".
+// address '<text>'"; a port that is not 1..65535 with "Invalid <peer> port in '<text>'". User
+// info in <text> is shown as "(user info)@".
 PeerAddress parse_peer_address(std::string_view text, std::string_view peer);
 
 }  // namespace net

@@ -29,7 +29,9 @@ TEST(PeerAddress, SplitsHostAndPortAndBracketsIpv6ForUrls) {
 
 TEST(PeerAddress, NamesThePeerAndWhatIsWrong) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"x@host", "Invalid Pi-hole address 'x@host'"},
+      // User info may hold a password: it is never repeated.
+      {"x@host", "Invalid Pi-hole address '(user info)@host'"},
+      {"admin:S3cret@pi.lan:443", "Invalid Pi-hole address '(user info)@pi.lan:443'"},
       {"host:port/evil?x=", "Invalid Pi-hole port in 'host:port/evil?x='"},
       {"host/evil", "Invalid Pi-hole address 'host/evil'"},
       {"host:65536", "Invalid Pi-hole port in 'host:65536'"},

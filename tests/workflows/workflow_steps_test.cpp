@@ -344,11 +344,11 @@ TEST(Requests, AskDecidesRunCarriesOut) {
   EXPECT_EQ(deleted.entries(), (std::vector<std::pair<std::string, bool>>{{"p", true}}));
   EXPECT_TRUE(bed.snapshots("p").empty());
 
-  // Several objects, one of them missing: each outcome, in the order given.
+  // Several objects, one missing and one off already: each outcome, in the order given.
   const vcenter::Results stopped = workflows::run_objects(
       *bed.manager, workflows::ObjectOperation::power_off_vm, {{"p", "gone", "q"}});
-  EXPECT_EQ(stopped.entries(), (std::vector<std::pair<std::string, bool>>{
-                                   {"p", true}, {"gone", false}, {"q", false}}));
+  EXPECT_EQ(stopped.entries(),
+            (std::vector<std::pair<std::string, bool>>{{"p", true}, {"gone", false}, {"q", true}}));
   EXPECT_EQ(bed.dialogs.calls().size(), 4u);  // the four of the asking, none while running
 }
 

@@ -20,7 +20,7 @@ class Failure : public std::runtime_error {
   std::source_location where_;
 };
 
-// An interrupt from the keyboard or a signal to end (SIGINT, SIGTERM, SIGHUP), turned
+// An interrupt from the keyboard or a signal to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT), turned
 // into an exception at the next sleep, transfer, prompt or dialog.
 // Deliberately not a std::exception, so that no handler of failures can swallow it: only
 // the top-level handler and the closing steps catch it, by name.

@@ -65,7 +65,7 @@ newtGrid window_grid(const Layout& layout, const Middle& middle, newtGrid button
 
 // Runs the form until a key, a component or a signal ends it. newt goes on waiting for a key
 // when a signal interrupts it: it watches the wake-up descriptor too, so that kill -INT,
-// SIGTERM or SIGHUP end the form as Ctrl-C typed in it does. (A timer that looks at the
+// SIGTERM, SIGHUP or SIGQUIT end the form as Ctrl-C typed in it does. (A timer that looks at the
 // flag instead lost keys typed quickly under load.)
 newtExitStruct run_form(newtComponent form) {
   if (interrupt_wake_fd() >= 0) newtFormWatchFd(form, interrupt_wake_fd(), NEWT_FD_READ);

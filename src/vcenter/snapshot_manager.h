@@ -23,9 +23,9 @@ namespace vcenter {
 // `port`, and a bare IPv6 address is bracketed.
 std::string endpoint_url(const std::string& host, int port);
 
-// 30 s to connect, and an answer that stalls for 5 minutes fails; a call that is still
-// answering may take as long as it needs. The size bound is generous: a page of 1,000 VMs
-// is a few MiB of XML.
+// 30 s to connect, and an answer that stalls for 5 minutes fails, as does one that trickles
+// in (the transfer's minimum speed); a call that is still answering at speed may take as
+// long as it needs. The size bound is generous: a page of 1,000 VMs is a few MiB of XML.
 inline net::PeerOptions peer_options() {
   return {.name = "vCenter",
           .connect_seconds = 30,

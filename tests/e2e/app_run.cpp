@@ -62,7 +62,13 @@ class AppRun : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  void write_dotenv(const std::string& text) { std::ofstream(dir_ / "work" / ".env") << text; }
+  // Writable by its owner only, whatever the umask: any other .env is not read.
+  void write_dotenv(const std::string& text) {
+    const auto path = dir_ / "work" / ".env";
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+  }
 
   // The bed's terminal, working in the directory of this test's .env.
   tmux::Options options(const std::vector<std::string>& args, bool with_token = true) const {

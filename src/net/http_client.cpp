@@ -101,6 +101,26 @@ struct HttpClient::Impl {
     return HttpError(peer.name + " at " + address_of(*url) + ": " + cause);
   }
 
+  // What ended a transfer other than with an answer, as the failure to throw: a bound that a
+  // callback enforced, an interrupt, the sink's own failure, or libcurl's error.
+  void throw_if_failed(CURLcode rc) const {
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+      if (too_slow) std::rethrow_exception(too_slow);
+      base::throw_if_interrupted();
+      throw base::Interrupted();
+    }
+    if (sink_failure) std::rethrow_exception(sink_failure);
+    if (rc == CURLE_OUT_OF_MEMORY && !headers_done) {
+      // libcurl reports a header line beyond its size limit as "Out of memory".
+      throw failure("the answer's header is too large (a header line over " +
+                    size_text(CURL_MAX_HTTP_HEADER) + ")");
+    }
+    if (rc != CURLE_OK) {
+      std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(rc);
+      throw failure(detail);
+    }
+  }
+
   static size_t on_data(char* data, size_t size, size_t count, void* self) {
     auto* impl = static_cast<Impl*>(self);
     size_t bytes = size * count;
@@ -291,21 +311,7 @@ long HttpClient::request_streamed(std::string_view method, const std::string& ur
   curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &new_connections);
   impl_->stats.connections += static_cast<std::uint64_t>(new_connections);
 
-  if (rc == CURLE_ABORTED_BY_CALLBACK) {
-    if (impl_->too_slow) std::rethrow_exception(impl_->too_slow);
-    base::throw_if_interrupted();
-    throw base::Interrupted();
-  }
-  if (impl_->sink_failure) std::rethrow_exception(impl_->sink_failure);
-  if (rc == CURLE_OUT_OF_MEMORY && !impl_->headers_done) {
-    // libcurl reports a header line beyond its size limit as "Out of memory".
-    throw impl_->failure("the answer's header is too large (a header line over " +
-                         size_text(CURL_MAX_HTTP_HEADER) + ")");
-  }
-  if (rc != CURLE_OK) {
-    std::string detail = impl_->error_buffer[0] ? impl_->error_buffer : curl_easy_strerror(rc);
-    throw impl_->failure(detail);
-  }
+  impl_->throw_if_failed(rc);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   return status;

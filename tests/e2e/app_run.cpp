@@ -66,8 +66,8 @@ class AppRun : public testing::Test {
   void write_dotenv(const std::string& text) {
     const auto path = dir_ / "work" / ".env";
     std::ofstream(path) << text;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
   // The bed's terminal, working in the directory of this test's .env.

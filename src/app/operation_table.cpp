@@ -1,6 +1,6 @@
 #include "app/operation_table.h"
 
-#include "pihole/dns_workflow.h"
+#include "workflows/dns_workflow.h"
 #include "workflows/snapshot_workflows.h"
 #include "workflows/vm_host_workflows.h"
 #include "workflows/vm_table.h"
@@ -16,7 +16,7 @@ void with_manager(OperationContext& c) {
 }
 
 void add_dns(OperationContext& c) {
-  pihole::add_dns_to_pihole_interactive(c.manager, c.vault, c.dialogs);
+  workflows::add_dns_to_pihole_interactive(c.manager, c.vault, c.dialogs);
 }
 
 constexpr Operation table[] = {

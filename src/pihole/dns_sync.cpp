@@ -72,8 +72,8 @@ DnsLists write_then_read(PiholeClient& client, terminal::Console& console, const
   return after;
 }
 
-vcenter::Results sync_with(PiholeClient& client, terminal::Console& console,
-                           const std::string& password, const std::vector<vcenter::VmInfo>& vms) {
+base::Results sync_with(PiholeClient& client, terminal::Console& console,
+                        const std::string& password, const std::vector<VmAddresses>& vms) {
   client.login(password);
 
   // On a failure from here on, the client's destructor closes the session quietly: the
@@ -99,7 +99,7 @@ vcenter::Results sync_with(PiholeClient& client, terminal::Console& console,
     plan = reconcile(read, vms, printer.sink());
   }
 
-  vcenter::Results results = std::move(plan.outcome);
+  base::Results results = std::move(plan.outcome);
   for (const auto& vm : check.missing) {
     console.styled(
         "<yellow>VM '{}' not recorded: another writer changed Pi-hole meanwhile</yellow>", vm);
@@ -117,20 +117,18 @@ vcenter::Results sync_with(PiholeClient& client, terminal::Console& console,
 
 }  // namespace
 
-vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
-                                  const std::string& password,
-                                  const std::vector<vcenter::VmInfo>& vms,
-                                  const net::TrustOptions& trust) {
+base::Results sync_dns_records(terminal::Console& console, const std::string& address,
+                               const std::string& password, const std::vector<VmAddresses>& vms,
+                               const net::TrustOptions& trust) {
   announce(console, address);
   net::HttpClient http(trust, peer_options());
   PiholeClient client(address, http);
   return sync_with(client, console, password, vms);
 }
 
-vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
-                                  const std::string& password,
-                                  const std::vector<vcenter::VmInfo>& vms,
-                                  net::Transport& transport) {
+base::Results sync_dns_records(terminal::Console& console, const std::string& address,
+                               const std::string& password, const std::vector<VmAddresses>& vms,
+                               net::Transport& transport) {
   announce(console, address);
   PiholeClient client(address, transport);
   return sync_with(client, console, password, vms);

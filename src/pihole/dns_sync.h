@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/results.h"
 #include "net/http_client.h"
+#include "pihole/vm_addresses.h"
 #include "terminal/console.h"
-#include "vcenter/records.h"
-#include "vcenter/results.h"
 
 namespace pihole {
 
@@ -16,14 +16,12 @@ namespace pihole {
 // records (a write that another writer undid is made again, three rounds at most). Every
 // failure is thrown after the session, if one was opened, has been closed; nothing is
 // written after a failed log-in, read or reconciliation.
-vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
-                                  const std::string& password,
-                                  const std::vector<vcenter::VmInfo>& vms,
-                                  const net::TrustOptions& trust = net::trust_from_environment());
+base::Results sync_dns_records(terminal::Console& console, const std::string& address,
+                               const std::string& password, const std::vector<VmAddresses>& vms,
+                               const net::TrustOptions& trust = net::trust_from_environment());
 // The same over `transport`, which stands for an HttpClient with Pi-hole's peer_options().
-vcenter::Results sync_dns_records(terminal::Console& console, const std::string& address,
-                                  const std::string& password,
-                                  const std::vector<vcenter::VmInfo>& vms,
-                                  net::Transport& transport);
+base::Results sync_dns_records(terminal::Console& console, const std::string& address,
+                               const std::string& password, const std::vector<VmAddresses>& vms,
+                               net::Transport& transport);
 
 }  // namespace pihole

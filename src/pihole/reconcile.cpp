@@ -68,12 +68,12 @@ DnsLists dns_lists(const Json& document) {
   return {text_list(document, "hosts"), text_list(document, "cnameRecords")};
 }
 
-Reconciliation reconcile(const Json& document, const std::vector<vcenter::VmInfo>& vms,
+Reconciliation reconcile(const Json& document, const std::vector<VmAddresses>& vms,
                          const DecisionSink& sink) {
   return reconcile(dns_lists(document), vms, sink);
 }
 
-Reconciliation reconcile(const DnsLists& lists, const std::vector<vcenter::VmInfo>& vms,
+Reconciliation reconcile(const DnsLists& lists, const std::vector<VmAddresses>& vms,
                          const DecisionSink& sink) {
   HostList hosts(lists.hosts);
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/results.h"
+#include "pihole/vm_addresses.h"
 #include "pihole/vm_record.h"
-#include "vcenter/records.h"
-#include "vcenter/results.h"
 
 namespace pihole {
 
@@ -39,7 +39,7 @@ struct Reconciliation {
   std::vector<std::string> aliases;  // config.dns.cnameRecords to write
   // Per VM that has an address with a ".": true when its records are in the two lists,
   // false when it was skipped.
-  vcenter::Results outcome;
+  base::Results outcome;
   std::vector<Decided> records;  // the records of the VMs that are true in `outcome`
 };
 
@@ -47,10 +47,10 @@ struct Reconciliation {
 // manages; an address that several VMs report goes to the first of them. Throws
 // PiholeError when a host entry is not an address followed by a host name, before the
 // first decision.
-Reconciliation reconcile(const DnsLists& lists, const std::vector<vcenter::VmInfo>& vms,
+Reconciliation reconcile(const DnsLists& lists, const std::vector<VmAddresses>& vms,
                          const DecisionSink& sink);
 // The same for Pi-hole's configuration document (see dns_lists).
 Reconciliation reconcile(const nlohmann::ordered_json& document,
-                         const std::vector<vcenter::VmInfo>& vms, const DecisionSink& sink);
+                         const std::vector<VmAddresses>& vms, const DecisionSink& sink);
 
 }  // namespace pihole

@@ -63,22 +63,22 @@ bool is_managed_host_name(std::string_view name) {
   return base::lower_case(name.substr(name.size() - size)) == kLocalDomain;
 }
 
-std::optional<std::string> vm_ipv4_address(const vcenter::VmInfo& vm) {
+std::optional<std::string> vm_ipv4_address(const VmAddresses& vm) {
   for (const auto& address : vm.ip_addresses) {
     if (address.find('.') != std::string::npos) return address;
   }
   return std::nullopt;
 }
 
-std::string vm_host_name(const vcenter::VmInfo& vm) {
+std::string vm_host_name(const VmAddresses& vm) {
   return base::lower_case(vm.name) + "." + std::string(kLocalDomain);
 }
 
-std::string vm_alias_entry(const vcenter::VmInfo& vm) {
+std::string vm_alias_entry(const VmAddresses& vm) {
   return base::lower_case(vm.name) + "," + vm_host_name(vm);
 }
 
-VmRecord vm_record(const vcenter::VmInfo& vm) {
+VmRecord vm_record(const VmAddresses& vm) {
   auto address = vm_ipv4_address(vm);
   if (!address) return NoAddress{};
   std::string host = vm_host_name(vm);

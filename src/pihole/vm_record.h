@@ -6,18 +6,18 @@
 #include <string_view>
 #include <variant>
 
-#include "vcenter/records.h"
+#include "pihole/vm_addresses.h"
 
 namespace pihole {
 
 inline constexpr std::string_view kLocalDomain = "home.arpa";
 
 // The first address that contains a "." (IPv4, or IPv6 with a dotted tail).
-std::optional<std::string> vm_ipv4_address(const vcenter::VmInfo& vm);
+std::optional<std::string> vm_ipv4_address(const VmAddresses& vm);
 // The VM name in lower case (every letter, not only ASCII), "." and the local domain.
-std::string vm_host_name(const vcenter::VmInfo& vm);
+std::string vm_host_name(const VmAddresses& vm);
 // The alias entry: the lower-case name, "," and the host name.
-std::string vm_alias_entry(const vcenter::VmInfo& vm);
+std::string vm_alias_entry(const VmAddresses& vm);
 
 // Why `name` is not a valid DNS host name (labels of letters, digits and hyphens, 1 to 63
 // characters, no hyphen at either end; 253 characters in all), or nullopt.
@@ -44,6 +44,6 @@ using VmRecord = std::variant<NoAddress, Skipped, Record>;
 
 // A VM whose host name or IPv4 address Pi-hole would refuse, or that would write a
 // record nobody asked for or no host can be reached at, is Skipped rather than written.
-VmRecord vm_record(const vcenter::VmInfo& vm);
+VmRecord vm_record(const VmAddresses& vm);
 
 }  // namespace pihole

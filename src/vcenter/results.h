@@ -1,31 +1,9 @@
 #pragma once
-// Name -> success flag, in the order in which names were first handled; a name handled
-// again keeps its place and takes the later flag.
-#include <cstddef>
-#include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
+// The outcome of each object, as the manager's operations give it.
+#include "base/results.h"
 
 namespace vcenter {
 
-class Results {
- public:
-  void set(const std::string& name, bool ok) {
-    // Indexed: a DNS sync hands in tens of thousands of names.
-    auto [it, added] = index_.try_emplace(name, entries_.size());
-    if (added) {
-      entries_.emplace_back(name, ok);
-    } else {
-      entries_[it->second].second = ok;
-    }
-  }
-  const std::vector<std::pair<std::string, bool>>& entries() const { return entries_; }
-  bool operator==(const Results& other) const { return entries_ == other.entries_; }
-
- private:
-  std::vector<std::pair<std::string, bool>> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
-};
+using Results = base::Results;
 
 }  // namespace vcenter

@@ -43,8 +43,8 @@ class DnsSync : public testing::Test {
   testbed::ScopedEnv env{{"SSL_CERT_FILE", testbed::certs().ca_file}};
   testbed::CapturedConsole out;
 
-  vcenter::Results sync(const std::vector<vcenter::VmInfo>& vms,
-                        const std::string& password = kPassword) {
+  base::Results sync(const std::vector<pihole::VmAddresses>& vms,
+                     const std::string& password = kPassword) {
     return pihole::sync_dns_records(out.console, pihole.host(), password, vms);
   }
   Strings exchanges() const {
@@ -119,8 +119,8 @@ class ScriptedSync : public testing::Test {
   testbed::FakeTransport pihole;
   testbed::CapturedConsole out;
 
-  vcenter::Results sync(const std::vector<vcenter::VmInfo>& vms,
-                        const std::string& password = kPassword) {
+  base::Results sync(const std::vector<pihole::VmAddresses>& vms,
+                     const std::string& password = kPassword) {
     return pihole::sync_dns_records(out.console, kAddress, password, vms, pihole);
   }
   // The PATCH's lists.

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/results.h"
 #include "pihole/pihole_error.h"
 #include "support/running_vm.h"
-#include "vcenter/results.h"
 
 namespace {
 
 using testbed::running_vm;
 using OrderedJson = nlohmann::ordered_json;
 using Lines = std::vector<std::string>;
-using vcenter::VmInfo;
+using pihole::VmAddresses;
 
 OrderedJson document(const Lines& hosts, const Lines& aliases) {
   OrderedJson doc;
@@ -24,7 +24,7 @@ struct Case {
   const char* name;
   Lines hosts;
   Lines aliases;
-  std::vector<VmInfo> vms;
+  std::vector<VmAddresses> vms;
   Lines lines;  // decisions and skips, in the order they were reported
   Lines hosts_out;
   Lines aliases_out;
@@ -267,7 +267,8 @@ TEST(ReconcileDocument, OutcomeHoldsEveryVmWithADottedAddressSkippedOnesFalse) {
 
 // Two VMs reporting one address used to move it from one to the other on every run.
 TEST(ReconcileDocument, TwinsAreDecidedTheSameOnTheNextRun) {
-  const std::vector<VmInfo> twins = {running_vm("a", {"10.0.0.1"}), running_vm("b", {"10.0.0.1"})};
+  const std::vector<VmAddresses> twins = {running_vm("a", {"10.0.0.1"}),
+                                          running_vm("b", {"10.0.0.1"})};
   Reported first_lines, second_lines;
   auto first = pihole::reconcile(document({"10.0.0.1 b.home.arpa"}, {}), twins, first_lines.sink);
   auto second = pihole::reconcile(document(first.hosts, first.aliases), twins, second_lines.sink);

@@ -72,7 +72,7 @@ TEST(VmRecord, AddressesThatAreNotUnicastHostAddresses) {
       {"223.255.255.254", nullptr},
   };
   for (const auto& [address, kind] : cases) {
-    vcenter::VmInfo vm;
+    pihole::VmAddresses vm;
     vm.name = "web";
     vm.ip_addresses = {address};
     auto record = pihole::vm_record(vm);
@@ -88,7 +88,7 @@ TEST(VmRecord, AddressesThatAreNotUnicastHostAddresses) {
 
 TEST(VmRecord, RecordSkipOrNothing) {
   auto make = [](std::string name, std::vector<std::string> addresses) {
-    vcenter::VmInfo vm;
+    pihole::VmAddresses vm;
     vm.name = std::move(name);
     vm.ip_addresses = std::move(addresses);
     return pihole::vm_record(vm);

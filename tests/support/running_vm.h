@@ -1,19 +1,15 @@
 #pragma once
-// A powered-on VM as the inventory read gives it: what the DNS sync takes.
+// A running VM as the DNS sync takes it.
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "vcenter/records.h"
+#include "pihole/vm_addresses.h"
 
 namespace testbed {
 
-inline vcenter::VmInfo running_vm(std::string name, std::vector<std::string> addresses) {
-  vcenter::VmInfo info;
-  info.name = std::move(name);
-  info.power_state = "poweredOn";
-  info.ip_addresses = std::move(addresses);
-  return info;
+inline pihole::VmAddresses running_vm(std::string name, std::vector<std::string> addresses) {
+  return {std::move(name), std::move(addresses)};
 }
 
 }  // namespace testbed

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace list_controller_cases {
 
 using terminal::Choice;
 using terminal::ListController;
@@ -280,4 +280,4 @@ TEST(ListController, MovesOnAButtonMoveTheFocus) {
   EXPECT_EQ(list.list().current()->value, "yes");
 }
 
-}  // namespace
+}  // namespace list_controller_cases

@@ -1,4 +1,4 @@
-#include "pihole/dns_workflow.h"
+#include "workflows/dns_workflow.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ struct Bed : testbed::ManagerBed {
     }
   }
 
-  void run() { pihole::add_dns_to_pihole_interactive(*manager, vault_client, dialogs); }
+  void run() { workflows::add_dns_to_pihole_interactive(*manager, vault_client, dialogs); }
 
   testbed::FakeTransport vault;
   testbed::FakePihole pihole{kPiholePassword};

@@ -1,16 +1,16 @@
-#include "pihole/dns_workflow.h"
+#include "workflows/dns_workflow.h"
 
 #include "pihole/default_address.h"
 #include "vault/secrets.h"
 #include "workflows/results_summary.h"
 
-namespace pihole {
+namespace workflows {
 
 void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
                                    vault::VaultClient& vault_client, terminal::Dialogs& dialogs) {
   terminal::Console& console = manager.console();
   console.styled("<blue>=== Add VM DNS to Pi-hole ===</blue>");
-  const std::string address = pihole_address_from_environment();
+  const std::string address = pihole::pihole_address_from_environment();
 
   std::string password = vault::get_secret(vault_client, "pihole", "password");
   if (password.empty()) {
@@ -60,7 +60,7 @@ void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
     return;
   }
   auto results = manager.add_dns_entries_to_pihole(address, password, running_vms);
-  workflows::display_results(console, results);
+  display_results(console, results);
 }
 
-}  // namespace pihole
+}  // namespace workflows

@@ -6,6 +6,7 @@
 namespace vcenter {
 
 struct OperationTexts {
+  std::string_view key = {};         // the operation's name in reports, e.g. "start_vm"
   std::string_view wait_name = {};   // what _wait_for_task calls the task
   std::string_view success = {};     // markup; its values are given by the operation
   std::string_view failure = {};     // markup with the task's info.error

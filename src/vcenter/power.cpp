@@ -14,17 +14,20 @@ namespace vcenter {
 namespace {
 
 constexpr std::string_view kAlreadyOff = "<yellow>VM '{}' is already powered off</yellow>";
+constexpr std::string_view kAlreadyOffReason = "already powered off";
 
 // A power task with the state in which it has nothing to do.
 struct PowerTask {
   OperationTexts texts;
   std::string_view method;
   std::string_view done_state;
+  std::string_view done_reason;
   std::string_view done_line;
 };
 
 constexpr PowerTask kStart{
-    {.wait_name = "Starting VM",
+    {.key = "start_vm",
+     .wait_name = "Starting VM",
      .success = "<green>VM '{}' started successfully</green>",
      .failure = "<red>Failed to start VM: </red><yellow>{}</yellow>",
      .error = "<red>Error starting VM: </red><yellow>{}</yellow>",
@@ -32,10 +35,12 @@ constexpr PowerTask kStart{
      .per_object = "<yellow>Starting VM: </yellow><cyan>{}</cyan>"},
     "PowerOnVM_Task",
     "poweredOn",
+    "already running",
     "<yellow>VM '{}' is already running</yellow>",
 };
 constexpr PowerTask kPowerOff{
-    {.wait_name = "Powering off VM",
+    {.key = "power_off_vm",
+     .wait_name = "Powering off VM",
      .success = "<green>VM '{}' powered off successfully</green>",
      .failure = "<red>Failed to power off VM: </red><yellow>{}</yellow>",
      .error = "<red>Error powering off VM: </red><yellow>{}</yellow>",
@@ -43,16 +48,19 @@ constexpr PowerTask kPowerOff{
      .per_object = "<yellow>Powering off VM: </yellow><cyan>{}</cyan>"},
     "PowerOffVM_Task",
     "poweredOff",
+    kAlreadyOffReason,
     kAlreadyOff,
 };
 // The guest shutdown is a request, not a task: nothing to wait for, no failure line.
 constexpr OperationTexts kStop{
+    .key = "stop_vm",
     .success = "<green>VM '{}' shutdown requested successfully</green>",
     .error = "<red>Error stopping VM: </red><yellow>{}</yellow>",
     .opening = "<blue>Stopping {} VM(s)...</blue>",
     .per_object = "<yellow>Stopping VM: </yellow><cyan>{}</cyan>",
 };
 constexpr OperationTexts kDeleteVm{
+    .key = "delete_vm",
     .wait_name = "Destroying VM",
     .success = "<green>VM '{}' deleted successfully</green>",
     .failure = "<red>Failed to delete VM: </red><yellow>{}</yellow>",
@@ -68,7 +76,8 @@ struct HostTask {
 };
 
 constexpr HostTask kShutdownHost{
-    {.wait_name = "Shutting down host",
+    {.key = "shutdown_host",
+     .wait_name = "Shutting down host",
      .success = "<green>Host '{}' shutdown successfully</green>",
      .failure = "<red>Failed to shutdown host: </red><yellow>{}</yellow>",
      .error = "<red>Error shutting down host: </red><yellow>{}</yellow>",
@@ -78,7 +87,8 @@ constexpr HostTask kShutdownHost{
     true,
 };
 constexpr HostTask kRestartHost{
-    {.wait_name = "Restarting host",
+    {.key = "restart_host",
+     .wait_name = "Restarting host",
      .success = "<green>Host '{}' restarted successfully</green>",
      .failure = "<red>Failed to restart host: </red><yellow>{}</yellow>",
      .error = "<red>Error restarting host: </red><yellow>{}</yellow>",
@@ -99,112 +109,127 @@ std::string read_power_state(Session& session, const ManagedObject& vm) {
   return state;
 }
 
-bool run_power_task(VCenterSnapshotManager& manager, const PowerTask& op,
-                    const std::string& vm_name) {
-  return run_task_steps(manager, op.texts, {vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm_or_report(manager, vm_name);
-    if (!vm) return Started::decided(false);
+Outcome run_power_task(VCenterSnapshotManager& manager, const PowerTask& op,
+                       const std::string& vm_name) {
+  return run_task_steps(manager, op.texts, vm_name, {vm_name}, [&] {
+    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+    if (!vm) return Started::decided(vm_not_found(op.texts, vm_name));
     if (read_power_state(manager.session(), *vm) == op.done_state) {
-      manager.console().styled(op.done_line, vm_name);
-      return Started::decided(true);
+      return Started::decided(
+          already_done(manager, op.texts, vm_name, std::string(op.done_reason), op.done_line));
     }
     return Started::with(start_task(manager.session(), op.method, vm->ref));
   });
 }
 
-bool run_host_task(VCenterSnapshotManager& manager, const HostTask& op,
-                   const std::string& host_name) {
-  return run_task_steps(manager, op.texts, {host_name}, [&] {
+Outcome run_host_task(VCenterSnapshotManager& manager, const HostTask& op,
+                      const std::string& host_name) {
+  auto note = [&](std::string text) {
+    manager.reporter().progress(Progress::noted(host_name, op.texts.key, std::move(text)));
+  };
+  return run_task_steps(manager, op.texts, host_name, {host_name}, [&] {
     std::optional<ManagedObject> host = manager.get_host_by_name(host_name);
-    if (op.announce) manager.console().plain("HOST : " + host_name);
+    if (op.announce) note("HOST : " + host_name);
     if (!host) {
-      manager.console().styled("<red>Host '{}' not found</red>", host_name);
-      return Started::decided(false);
+      return Started::decided(not_found(op.texts, host_name, "not found",
+                                        {"<red>Host '{}' not found</red>", {host_name}}));
     }
     vsphere::MoRef task = start_task(manager.session(), op.method, host->ref,
                                      {vsphere::Arg::boolean("force", false)});
-    if (op.announce) manager.console().plain("HOST1 : " + vsphere::to_text(task));
+    if (op.announce) note("HOST1 : " + vsphere::to_text(task));
     return Started::with(task);
+  });
+}
+
+Outcome run_stop(VCenterSnapshotManager& manager, const std::string& vm_name) {
+  return run_task_steps(manager, kStop, vm_name, {vm_name}, [&] {
+    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+    if (!vm) return Started::decided(vm_not_found(kStop, vm_name));
+    if (read_power_state(manager.session(), *vm) == "poweredOff") {
+      return Started::decided(
+          already_done(manager, kStop, vm_name, std::string(kAlreadyOffReason), kAlreadyOff));
+    }
+    manager.session().soap.call("ShutdownGuest", vm->ref);
+    return Started::decided(succeeded(kStop, vm_name, {vm_name}));
+  });
+}
+
+Outcome run_delete(VCenterSnapshotManager& manager, const std::string& vm_name) {
+  return run_task_steps(manager, kDeleteVm, vm_name, {vm_name}, [&] {
+    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+    if (!vm) return Started::decided(vm_not_found(kDeleteVm, vm_name));
+    if (read_power_state(manager.session(), *vm) == "poweredOff") {
+      manager.reporter().warning({.object = vm_name,
+                                  .text = std::string(kAlreadyOffReason),
+                                  .line = {kAlreadyOff, {vm_name}}});
+    } else {
+      // The power-off of the VM found here, not a second look-up by name: it reports
+      // itself, and the destroy goes ahead whatever it gave.
+      run_task_steps(manager, kPowerOff.texts, vm_name, {vm_name}, [&] {
+        return Started::with(start_task(manager.session(), kPowerOff.method, vm->ref));
+      });
+    }
+    return Started::with(start_task(manager.session(), "Destroy_Task", vm->ref));
   });
 }
 
 }  // namespace
 
 bool VCenterSnapshotManager::start_vm(const std::string& vm_name) {
-  return run_power_task(*this, kStart, vm_name);
+  return run_power_task(*this, kStart, vm_name).ok;
 }
 
 bool VCenterSnapshotManager::power_off_vm(const std::string& vm_name) {
-  return run_power_task(*this, kPowerOff, vm_name);
+  return run_power_task(*this, kPowerOff, vm_name).ok;
 }
 
 bool VCenterSnapshotManager::stop_vm(const std::string& vm_name) {
-  return reporting_failures(console(), kStop.error, [&] {
-    std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
-    if (!vm) return false;
-    if (read_power_state(session(), *vm) == "poweredOff") {
-      console().styled(kAlreadyOff, vm_name);
-      return true;
-    }
-    session().soap.call("ShutdownGuest", vm->ref);
-    console().styled(kStop.success, vm_name);
-    return true;
-  });
+  return run_stop(*this, vm_name).ok;
 }
 
 bool VCenterSnapshotManager::delete_vm(const std::string& vm_name) {
-  return run_task_steps(*this, kDeleteVm, {vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
-    if (!vm) return Started::decided(false);
-    if (read_power_state(session(), *vm) == "poweredOff") {
-      console().styled(kAlreadyOff, vm_name);
-    } else {
-      // The power-off of the VM found here, not a second look-up by name: it reports
-      // itself, and the destroy goes ahead whatever it gave.
-      run_task_steps(*this, kPowerOff.texts, {vm_name}, [&] {
-        return Started::with(start_task(session(), kPowerOff.method, vm->ref));
-      });
-    }
-    return Started::with(start_task(session(), "Destroy_Task", vm->ref));
-  });
+  return run_delete(*this, vm_name).ok;
 }
 
 bool VCenterSnapshotManager::shutdown_host(const std::string& host_name) {
-  return run_host_task(*this, kShutdownHost, host_name);
+  return run_host_task(*this, kShutdownHost, host_name).ok;
 }
 
 bool VCenterSnapshotManager::restart_host(const std::string& host_name) {
-  return run_host_task(*this, kRestartHost, host_name);
+  return run_host_task(*this, kRestartHost, host_name).ok;
 }
 
 Results VCenterSnapshotManager::start_vm_multiple(const std::vector<std::string>& vm_names) {
-  return run_twin(console(), kStart.texts, {count_text(vm_names)}, vm_names,
-                  [this](const std::string& name) { return start_vm(name); });
+  return run_twin(reporter(), kStart.texts, {count_text(vm_names)}, vm_names,
+                  [this](const std::string& name) { return run_power_task(*this, kStart, name); });
 }
 
 Results VCenterSnapshotManager::stop_vm_multiple(const std::vector<std::string>& vm_names) {
-  return run_twin(console(), kStop, {count_text(vm_names)}, vm_names,
-                  [this](const std::string& name) { return stop_vm(name); });
+  return run_twin(reporter(), kStop, {count_text(vm_names)}, vm_names,
+                  [this](const std::string& name) { return run_stop(*this, name); });
 }
 
 Results VCenterSnapshotManager::power_off_vm_multiple(const std::vector<std::string>& vm_names) {
-  return run_twin(console(), kPowerOff.texts, {count_text(vm_names)}, vm_names,
-                  [this](const std::string& name) { return power_off_vm(name); });
+  return run_twin(
+      reporter(), kPowerOff.texts, {count_text(vm_names)}, vm_names,
+      [this](const std::string& name) { return run_power_task(*this, kPowerOff, name); });
 }
 
 Results VCenterSnapshotManager::delete_vm_multiple(const std::vector<std::string>& vm_names) {
-  return run_twin(console(), kDeleteVm, {}, vm_names,
-                  [this](const std::string& name) { return delete_vm(name); });
+  return run_twin(reporter(), kDeleteVm, {}, vm_names,
+                  [this](const std::string& name) { return run_delete(*this, name); });
 }
 
 Results VCenterSnapshotManager::shutdown_host_multiple(const std::vector<std::string>& host_names) {
-  return run_twin(console(), kShutdownHost.texts, {count_text(host_names)}, host_names,
-                  [this](const std::string& name) { return shutdown_host(name); });
+  return run_twin(
+      reporter(), kShutdownHost.texts, {count_text(host_names)}, host_names,
+      [this](const std::string& name) { return run_host_task(*this, kShutdownHost, name); });
 }
 
 Results VCenterSnapshotManager::restart_host_multiple(const std::vector<std::string>& host_names) {
-  return run_twin(console(), kRestartHost.texts, {count_text(host_names)}, host_names,
-                  [this](const std::string& name) { return restart_host(name); });
+  return run_twin(
+      reporter(), kRestartHost.texts, {count_text(host_names)}, host_names,
+      [this](const std::string& name) { return run_host_task(*this, kRestartHost, name); });
 }
 
 }  // namespace vcenter

@@ -8,6 +8,7 @@
 #include "base/failure_trace.h"
 #include "net/http_client.h"
 #include "net/peer_address.h"
+#include "vcenter/console_reporter.h"
 #include "vcenter/vm_info.h"
 #include "vcenter/vm_list_builder.h"
 #include "vsphere/property_reader.h"
@@ -42,7 +43,13 @@ VCenterSnapshotManager::VCenterSnapshotManager(std::string host, std::string use
       args(args),
       command("vcsm"),
       settings_(settings),
-      console_(settings.console ? settings.console : &terminal::Console::standard()) {}
+      console_(settings.console ? settings.console : &terminal::Console::standard()),
+      console_reporter_(std::make_unique<ConsoleReporter>(*console_)),
+      reporter_(settings.reporter ? settings.reporter : console_reporter_.get()) {}
+
+void VCenterSnapshotManager::set_reporter(Reporter* reporter) {
+  reporter_ = reporter ? reporter : console_reporter_.get();
+}
 
 // The log-out at exit: silent, and nothing may escape a destructor.
 VCenterSnapshotManager::~VCenterSnapshotManager() {
@@ -84,7 +91,10 @@ bool VCenterSnapshotManager::renew_session(std::string_view method) {
     return false;
   }
   vsphere::login(session_->soap, session_->content, user, password);
-  console().styled("<yellow>The vCenter session had expired and was opened again</yellow>");
+  reporter().warning({.object = {},
+                      .text = "The vCenter session had expired and was opened again",
+                      .line = {"<yellow>The vCenter session had expired and was opened "
+                               "again</yellow>"}});
   return true;
 }
 
@@ -195,21 +205,26 @@ void VCenterSnapshotManager::_wait_for_task(const vsphere::MoRef& task,
   const auto interval = std::chrono::ceil<std::chrono::seconds>(settings_.task_poll_interval);
   const int max_wait = std::max<int>(1, static_cast<int>(interval.count()));
   Session& connection = session();
+  const std::string& operation = operation_name;
   {
     struct Erase {
-      terminal::Console& console;
-      ~Erase() { console.clear_progress(); }
-    } erase{console()};
+      Reporter& reporter;
+      ~Erase() { reporter.progress_done(); }
+    } erase{reporter()};
     vsphere::wait_for_task_end(
         connection.soap, connection.content, task, max_wait, [&](const vsphere::TaskInfo& at) {
-          if (at.progress) console().progress("<blue>{}: {}%</blue>", operation_name, *at.progress);
+          if (!at.progress) return;
+          reporter().progress(Progress::shown(
+              {}, {}, {"<blue>{}: {}%</blue>", {operation, std::to_string(*at.progress)}}, false));
         });
   }
   const vsphere::TaskInfo info = vsphere::read_task(connection.soap, connection.content, task);
   if (info.state == "error") {
-    console().styled("<red>Error during {}: </red><yellow>{}</yellow>", operation_name, info.error);
+    reporter().progress(Progress::shown(
+        {}, {}, {"<red>Error during {}: </red><yellow>{}</yellow>", {operation, info.error}}));
   } else {
-    console().styled("<green>{} completed successfully</green>", operation_name);
+    reporter().progress(
+        Progress::shown({}, {}, {"<green>{} completed successfully</green>", {operation}}));
   }
 }
 

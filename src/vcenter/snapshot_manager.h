@@ -14,6 +14,7 @@
 #include "vcenter/args.h"
 #include "vcenter/name_index.h"
 #include "vcenter/records.h"
+#include "vcenter/reporter.h"
 #include "vcenter/results.h"
 #include "vcenter/session.h"
 
@@ -37,6 +38,7 @@ struct ManagerSettings {
   // The longest a task wait lasts before the task's state is read again (whole seconds).
   std::chrono::milliseconds task_poll_interval{1000};
   terminal::Console* console = nullptr;  // standard output when null
+  Reporter* reporter = nullptr;          // the console's own reporter when null
   net::PeerOptions http = peer_options();
 };
 
@@ -112,6 +114,10 @@ class VCenterSnapshotManager {
                                     const std::vector<VmInfo>& vms_with_ips);
 
   terminal::Console& console() { return *console_; }
+  // Where the operations send outcomes, warnings and progress.
+  Reporter& reporter() { return *reporter_; }
+  // Another reporter from now on; null goes back to the console's.
+  void set_reporter(Reporter* reporter);
   // The connection that the operations call over; also for round-trip tests and benchmarks
   // (its counters, a call in this run's session). Throws when connect() was never called.
   Session& session();
@@ -121,6 +127,8 @@ class VCenterSnapshotManager {
 
   ManagerSettings settings_;
   terminal::Console* console_;
+  std::unique_ptr<Reporter> console_reporter_;
+  Reporter* reporter_;
   std::unique_ptr<Session> session_;
   bool service_instance_ = false;  // a log-in succeeded and has not been logged out
   NameIndex vm_names_;

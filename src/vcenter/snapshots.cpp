@@ -17,6 +17,7 @@ namespace vcenter {
 namespace {
 
 constexpr OperationTexts kCreate{
+    .key = "create_snapshot",
     .wait_name = "Creating snapshot",
     .success = "<green>Snapshot '{}' created successfully for VM '{}'</green>",
     .failure = "<red>Failed to create snapshot: </red><yellow>{}</yellow>",
@@ -25,6 +26,7 @@ constexpr OperationTexts kCreate{
     .per_object = "<yellow>Creating snapshot for VM: </yellow><cyan>{}</cyan>",
 };
 constexpr OperationTexts kRestore{
+    .key = "restore_snapshot",
     .wait_name = "Restoring snapshot",
     .success = "<green>VM '{}' restored to snapshot '{}'</green>",
     .failure = "<red>Failed to restore snapshot: </red><yellow>{}</yellow>",
@@ -33,6 +35,7 @@ constexpr OperationTexts kRestore{
     .per_object = "<yellow>Restoring VM: </yellow><cyan>{}</cyan>",
 };
 constexpr OperationTexts kDeleteSnapshot{
+    .key = "delete_snapshot",
     .wait_name = "Deleting snapshot",
     .success = "<green>Snapshot '{}' deleted successfully from VM '{}'</green>",
     .failure = "<red>Failed to delete snapshot: </red><yellow>{}</yellow>",
@@ -41,12 +44,19 @@ constexpr OperationTexts kDeleteSnapshot{
     .per_object = "<yellow>Deleting snapshot from VM: </yellow><cyan>{}</cyan>",
 };
 constexpr OperationTexts kDeleteAll{
+    .key = "delete_all_snapshots",
     .wait_name = "Deleting all snapshots",
     .success = "<green>All snapshots deleted successfully from VM '{}'</green>",
     .failure = "<red>Failed to delete all snapshots: </red><yellow>{}</yellow>",
     .error = "<red>Error deleting all snapshots: </red><yellow>{}</yellow>",
     .opening = "<blue>Deleting all snapshots from {} VM(s)...</blue>",
     .per_object = "<yellow>Deleting all snapshots from VM: </yellow><cyan>{}</cyan>",
+};
+
+// Only its failures are reported: not found, and an error on the way.
+constexpr OperationTexts kList{
+    .key = "list_snapshots",
+    .error = "<red>Error listing snapshots: </red><yellow>{}</yellow>",
 };
 
 // The VM's snapshot forest in tree order, or nothing when its `snapshot` is unset.
@@ -76,17 +86,23 @@ std::vector<vsphere::Arg> create_snapshot_args(const std::string& name,
 
 std::vector<SnapshotInfo> VCenterSnapshotManager::list_snapshots(const std::string& vm_name) {
   std::vector<SnapshotInfo> snapshots;
-  reporting_failures(console(), "<red>Error listing snapshots: </red><yellow>{}</yellow>", [&] {
-    std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
-    if (!vm) return false;
+  try {
+    std::optional<ManagedObject> vm = find_vm(*this, vm_name);
+    if (!vm) {
+      report(*this, vm_not_found(kList, vm_name));
+      return snapshots;
+    }
     std::optional<std::vector<SnapshotInfo>> tree = read_tree(session(), *vm);
     if (!tree || tree->empty()) {
-      console().styled("<yellow>VM '{}' has no snapshots</yellow>", vm_name);
-      return false;
+      reporter().warning({.object = vm_name,
+                          .text = "no snapshots",
+                          .line = {"<yellow>VM '{}' has no snapshots</yellow>", {vm_name}}});
+      return snapshots;
     }
     snapshots = std::move(*tree);
-    return true;
-  });
+  } catch (const std::exception& failure) {
+    report(*this, failed(kList, vm_name, failure.what()));
+  }
   return snapshots;
 }
 
@@ -121,91 +137,113 @@ std::optional<SnapshotInfo> VCenterSnapshotManager::_find_snapshot_by_name(
   return *found;
 }
 
-bool VCenterSnapshotManager::create_snapshot(const std::string& vm_name,
-                                             const std::string& snapshot_name,
-                                             const std::optional<std::string>& description,
-                                             bool memory, bool quiesce) {
-  return run_task_steps(*this, kCreate, {snapshot_name, vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
-    if (!vm) return Started::decided(false);
+namespace {
+
+Outcome run_create(VCenterSnapshotManager& manager, const std::string& vm_name,
+                   const std::string& snapshot_name, const std::optional<std::string>& description,
+                   bool memory, bool quiesce) {
+  return run_task_steps(manager, kCreate, vm_name, {snapshot_name, vm_name}, [&] {
+    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+    if (!vm) return Started::decided(vm_not_found(kCreate, vm_name));
     return Started::with(
-        start_task(session(), "CreateSnapshot_Task", vm->ref,
+        start_task(manager.session(), "CreateSnapshot_Task", vm->ref,
                    create_snapshot_args(snapshot_name, description, memory, quiesce)));
   });
 }
 
-namespace {
-
 // Restore and delete act on the snapshot object of the first node of that name.
-Started start_on_snapshot(VCenterSnapshotManager& manager, const std::string& vm_name,
-                          const std::string& snapshot_name, std::string_view method,
-                          const std::vector<vsphere::Arg>& args) {
-  std::optional<ManagedObject> vm = find_vm_or_report(manager, vm_name);
-  if (!vm) return Started::decided(false);
+Started start_on_snapshot(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                          const std::string& vm_name, const std::string& snapshot_name,
+                          std::string_view method, const std::vector<vsphere::Arg>& args) {
+  std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+  if (!vm) return Started::decided(vm_not_found(texts, vm_name));
   std::optional<SnapshotInfo> snapshot = manager._find_snapshot_by_name(*vm, snapshot_name);
   if (!snapshot) {
-    manager.console().styled("<red>Snapshot '{}' not found in VM '{}'</red>", snapshot_name,
-                             vm_name);
-    return Started::decided(false);
+    return Started::decided(
+        not_found(texts, vm_name, "snapshot '" + snapshot_name + "' not found",
+                  {"<red>Snapshot '{}' not found in VM '{}'</red>", {snapshot_name, vm_name}}));
   }
   return Started::with(start_task(manager.session(), method, snapshot->id, args));
 }
 
+Outcome run_restore(VCenterSnapshotManager& manager, const std::string& vm_name,
+                    const std::string& snapshot_name) {
+  return run_task_steps(manager, kRestore, vm_name, {vm_name, snapshot_name}, [&] {
+    return start_on_snapshot(manager, kRestore, vm_name, snapshot_name, "RevertToSnapshot_Task",
+                             {});
+  });
+}
+
+Outcome run_delete_snapshot(VCenterSnapshotManager& manager, const std::string& vm_name,
+                            const std::string& snapshot_name, bool remove_children) {
+  return run_task_steps(manager, kDeleteSnapshot, vm_name, {snapshot_name, vm_name}, [&] {
+    return start_on_snapshot(manager, kDeleteSnapshot, vm_name, snapshot_name,
+                             "RemoveSnapshot_Task",
+                             {vsphere::Arg::boolean("removeChildren", remove_children)});
+  });
+}
+
+Outcome run_delete_all(VCenterSnapshotManager& manager, const std::string& vm_name) {
+  return run_task_steps(manager, kDeleteAll, vm_name, {vm_name}, [&] {
+    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+    if (!vm) return Started::decided(vm_not_found(kDeleteAll, vm_name));
+    return Started::with(start_task(manager.session(), "RemoveAllSnapshots_Task", vm->ref));
+  });
+}
+
 }  // namespace
+
+bool VCenterSnapshotManager::create_snapshot(const std::string& vm_name,
+                                             const std::string& snapshot_name,
+                                             const std::optional<std::string>& description,
+                                             bool memory, bool quiesce) {
+  return run_create(*this, vm_name, snapshot_name, description, memory, quiesce).ok;
+}
 
 bool VCenterSnapshotManager::restore_snapshot(const std::string& vm_name,
                                               const std::string& snapshot_name) {
-  return run_task_steps(*this, kRestore, {vm_name, snapshot_name}, [&] {
-    return start_on_snapshot(*this, vm_name, snapshot_name, "RevertToSnapshot_Task", {});
-  });
+  return run_restore(*this, vm_name, snapshot_name).ok;
 }
 
 bool VCenterSnapshotManager::delete_snapshot(const std::string& vm_name,
                                              const std::string& snapshot_name,
                                              bool remove_children) {
-  return run_task_steps(*this, kDeleteSnapshot, {snapshot_name, vm_name}, [&] {
-    return start_on_snapshot(*this, vm_name, snapshot_name, "RemoveSnapshot_Task",
-                             {vsphere::Arg::boolean("removeChildren", remove_children)});
-  });
+  return run_delete_snapshot(*this, vm_name, snapshot_name, remove_children).ok;
 }
 
 bool VCenterSnapshotManager::delete_all_snapshots(const std::string& vm_name) {
-  return run_task_steps(*this, kDeleteAll, {vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm_or_report(*this, vm_name);
-    if (!vm) return Started::decided(false);
-    return Started::with(start_task(session(), "RemoveAllSnapshots_Task", vm->ref));
-  });
+  return run_delete_all(*this, vm_name).ok;
 }
 
 Results VCenterSnapshotManager::create_snapshot_multiple(
     const std::vector<std::string>& vm_names, const std::string& snapshot_name,
     const std::optional<std::string>& description, bool memory, bool quiesce) {
-  return run_twin(console(), kCreate, {snapshot_name, count_text(vm_names)}, vm_names,
+  return run_twin(reporter(), kCreate, {snapshot_name, count_text(vm_names)}, vm_names,
                   [&](const std::string& vm_name) {
-                    return create_snapshot(vm_name, snapshot_name, description, memory, quiesce);
+                    return run_create(*this, vm_name, snapshot_name, description, memory, quiesce);
                   });
 }
 
 Results VCenterSnapshotManager::restore_snapshot_multiple(const std::vector<std::string>& vm_names,
                                                           const std::string& snapshot_name) {
   return run_twin(
-      console(), kRestore, {count_text(vm_names), snapshot_name}, vm_names,
-      [&](const std::string& vm_name) { return restore_snapshot(vm_name, snapshot_name); });
+      reporter(), kRestore, {count_text(vm_names), snapshot_name}, vm_names,
+      [&](const std::string& vm_name) { return run_restore(*this, vm_name, snapshot_name); });
 }
 
 Results VCenterSnapshotManager::delete_snapshot_multiple(const std::vector<std::string>& vm_names,
                                                          const std::string& snapshot_name,
                                                          bool remove_children) {
-  return run_twin(console(), kDeleteSnapshot, {snapshot_name, count_text(vm_names)}, vm_names,
+  return run_twin(reporter(), kDeleteSnapshot, {snapshot_name, count_text(vm_names)}, vm_names,
                   [&](const std::string& vm_name) {
-                    return delete_snapshot(vm_name, snapshot_name, remove_children);
+                    return run_delete_snapshot(*this, vm_name, snapshot_name, remove_children);
                   });
 }
 
 Results VCenterSnapshotManager::delete_all_snapshots_multiple(
     const std::vector<std::string>& vm_names) {
-  return run_twin(console(), kDeleteAll, {count_text(vm_names)}, vm_names,
-                  [&](const std::string& vm_name) { return delete_all_snapshots(vm_name); });
+  return run_twin(reporter(), kDeleteAll, {count_text(vm_names)}, vm_names,
+                  [&](const std::string& vm_name) { return run_delete_all(*this, vm_name); });
 }
 
 }  // namespace vcenter

@@ -3,37 +3,89 @@
 #include <exception>
 
 #include "base/failure.h"
-#include "vsphere/task.h"
 
 namespace vcenter {
 
-bool reporting_failures(terminal::Console& console, std::string_view error_markup,
-                        const std::function<bool()>& body) {
+namespace {
+
+Outcome make_outcome(const OperationTexts& texts, const std::string& object, bool ok,
+                     std::string reason, std::string produced, Shown line) {
+  return {object, texts.key, ok, std::move(reason), std::move(produced), std::move(line)};
+}
+
+}  // namespace
+
+Outcome succeeded(const OperationTexts& texts, const std::string& object,
+                  std::vector<std::string> success_values, std::string produced) {
+  return make_outcome(texts, object, true, {}, std::move(produced),
+                      {texts.success, std::move(success_values)});
+}
+
+Outcome failed(const OperationTexts& texts, const std::string& object, std::string reason) {
+  Shown line{texts.error, {reason}};
+  return make_outcome(texts, object, false, std::move(reason), {}, std::move(line));
+}
+
+Outcome task_failed(const OperationTexts& texts, const std::string& object, std::string error) {
+  Shown line{texts.failure, {error}};
+  return make_outcome(texts, object, false, std::move(error), {}, std::move(line));
+}
+
+Outcome not_found(const OperationTexts& texts, const std::string& object, std::string reason,
+                  Shown line) {
+  return make_outcome(texts, object, false, std::move(reason), {}, std::move(line));
+}
+
+Outcome vm_not_found(const OperationTexts& texts, const std::string& vm_name) {
+  return not_found(texts, vm_name, "not found", {"<red>VM '{}' not found</red>", {vm_name}});
+}
+
+Outcome already_done(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                     const std::string& object, std::string reason, std::string_view line) {
+  manager.reporter().warning({.object = object, .text = reason, .line = {line, {object}}});
+  return make_outcome(texts, object, true, std::move(reason), {}, {});
+}
+
+Started resolve_and_start(const OperationTexts& texts, const std::string& object,
+                          const std::function<Started()>& start) {
   try {
-    return body();
+    return start();
   } catch (const std::exception& failure) {
-    console.styled(error_markup, failure.what());
-    return false;
+    return Started::decided(failed(texts, object, failure.what()));
   }
 }
 
-bool run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts,
-                    const std::vector<std::string>& success_values,
-                    const std::function<Started()>& start) {
-  return reporting_failures(manager.console(), texts.error, [&] {
-    const Started started = start();
-    if (!started.task) return started.outcome;
-    manager._wait_for_task(*started.task, std::string(texts.wait_name));
-    // The wait printed its own line; the outcome is read afresh.
-    Session& session = manager.session();
-    const vsphere::TaskInfo info = vsphere::read_task(session.soap, session.content, *started.task);
-    if (info.state == "success") {
-      manager.console().styled_values(texts.success, success_values);
-      return true;
-    }
-    manager.console().styled(texts.failure, info.error);
-    return false;
-  });
+vsphere::TaskInfo wait_for_started(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                                   const vsphere::MoRef& task) {
+  manager._wait_for_task(task, std::string(texts.wait_name));
+  // The wait reported its own line; the outcome is read afresh.
+  Session& session = manager.session();
+  return vsphere::read_task(session.soap, session.content, task);
+}
+
+Outcome task_outcome(const OperationTexts& texts, const std::string& object,
+                     const std::vector<std::string>& success_values,
+                     const vsphere::TaskInfo& info) {
+  if (info.state == "success") return succeeded(texts, object, success_values, info.result);
+  return task_failed(texts, object, info.error);
+}
+
+Outcome report(VCenterSnapshotManager& manager, Outcome outcome) {
+  manager.reporter().outcome(outcome);
+  return outcome;
+}
+
+Outcome run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                       const std::string& object, const std::vector<std::string>& success_values,
+                       const std::function<Started()>& start) {
+  Started started = resolve_and_start(texts, object, start);
+  if (!started.task) return report(manager, std::move(started.outcome));
+  try {
+    return report(manager, task_outcome(texts, object, success_values,
+                                        wait_for_started(manager, texts, *started.task)));
+  } catch (const std::exception& failure) {
+    return report(manager, failed(texts, object, failure.what()));
+  }
 }
 
 vsphere::MoRef start_task(Session& session, std::string_view method, const vsphere::MoRef& target,
@@ -44,15 +96,16 @@ vsphere::MoRef start_task(Session& session, std::string_view method, const vsphe
   return task;
 }
 
-std::optional<ManagedObject> find_vm_or_report(VCenterSnapshotManager& manager,
-                                               const std::string& vm_name) {
+std::optional<ManagedObject> find_vm(VCenterSnapshotManager& manager, const std::string& vm_name) {
   std::optional<ManagedObject> vm = manager.get_vm_by_name(vm_name);
-  if (!vm) {
-    manager.console().styled("<red>VM '{}' not found</red>", vm_name);
-  } else if (vm->sharing > 1) {
-    manager.console().styled(
-        "<yellow>{} VMs share the name '{}'; the first in inventory order is used</yellow>",
-        vm->sharing, vm_name);
+  if (vm && vm->sharing > 1) {
+    const std::string count = std::to_string(vm->sharing);
+    manager.reporter().warning(
+        {.object = vm_name,
+         .text = count + " VMs share the name; the first in inventory order is used",
+         .line = {"<yellow>{} VMs share the name '{}'; the first in inventory order is "
+                  "used</yellow>",
+                  {count, vm_name}}});
   }
   return vm;
 }

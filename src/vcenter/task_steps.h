@@ -1,7 +1,7 @@
 #pragma once
-// The steps that every one-object operation of the manager runs: look up, test, start a
-// task, wait for it, read its state again, report; any failure on the way becomes the
-// operation's error line and false.
+// The steps that every one-object operation of the manager runs, in three parts that can
+// run apart: resolve and start (look up, test, start a task), wait for the task, and
+// report its outcome. Any failure on the way becomes the operation's error outcome.
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,40 +10,59 @@
 
 #include "vcenter/operation_texts.h"
 #include "vcenter/records.h"
+#include "vcenter/reporter.h"
 #include "vcenter/session.h"
 #include "vcenter/snapshot_manager.h"
 #include "vsphere/moref.h"
 #include "vsphere/soap_client.h"
+#include "vsphere/task.h"
 
 namespace vcenter {
 
-// What the steps before the task decided: a task to wait for, or an outcome that has
-// already been reported (object not found, already in the wanted state).
+// What the steps before the task decided: a task to wait for, or an outcome known
+// without one (object not found, already in the wanted state, a failure).
 struct Started {
   std::optional<vsphere::MoRef> task;
-  bool outcome = false;
-  static Started decided(bool outcome) { return {std::nullopt, outcome}; }
-  static Started with(vsphere::MoRef task) { return {std::move(task), false}; }
+  Outcome outcome;  // when there is no task
+  static Started decided(Outcome outcome) { return {std::nullopt, std::move(outcome)}; }
+  static Started with(vsphere::MoRef task) { return {std::move(task), {}}; }
 };
 
-// Runs `body`; a failure (but an interrupt, which goes on up) prints `error_markup` with
-// its text and gives false.
-bool reporting_failures(terminal::Console& console, std::string_view error_markup,
-                        const std::function<bool()>& body);
+// The outcomes an operation can come to; `line` is what the console shows for each.
+Outcome succeeded(const OperationTexts& texts, const std::string& object,
+                  std::vector<std::string> success_values, std::string produced = {});
+Outcome failed(const OperationTexts& texts, const std::string& object, std::string reason);
+Outcome task_failed(const OperationTexts& texts, const std::string& object, std::string error);
+Outcome not_found(const OperationTexts& texts, const std::string& object, std::string reason,
+                  Shown line);
+Outcome vm_not_found(const OperationTexts& texts, const std::string& vm_name);
+// A success with nothing to do: the warning (its line) goes to the reporter here.
+Outcome already_done(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                     const std::string& object, std::string reason, std::string_view line);
 
-// Runs `start`, then waits for its task and prints texts.success with `success_values` or
-// texts.failure with the task's error.
-bool run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts,
-                    const std::vector<std::string>& success_values,
-                    const std::function<Started()>& start);
+// Runs `start`; a failure (but an interrupt, which goes on up) becomes the error outcome.
+Started resolve_and_start(const OperationTexts& texts, const std::string& object,
+                          const std::function<Started()>& start);
+// Waits for the task (the wait reports its own line) and reads its state afresh.
+vsphere::TaskInfo wait_for_started(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                                   const vsphere::MoRef& task);
+// The outcome of an ended task: texts.success with `success_values`, or texts.failure
+// with the task's error.
+Outcome task_outcome(const OperationTexts& texts, const std::string& object,
+                     const std::vector<std::string>& success_values, const vsphere::TaskInfo& info);
+// Hands the outcome to the manager's reporter and gives it back.
+Outcome report(VCenterSnapshotManager& manager, Outcome outcome);
+
+// The three composed: resolve and start, wait, report.
+Outcome run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                       const std::string& object, const std::vector<std::string>& success_values,
+                       const std::function<Started()>& start);
 
 // Calls a task method and gives the task reference it returns.
 vsphere::MoRef start_task(Session& session, std::string_view method, const vsphere::MoRef& target,
                           const std::vector<vsphere::Arg>& args = {});
 
-// Looks a VM up, printing the not-found line when there is none, and a warning when
-// several VMs bear the name.
-std::optional<ManagedObject> find_vm_or_report(VCenterSnapshotManager& manager,
-                                               const std::string& vm_name);
+// Looks a VM up, warning when several VMs bear the name.
+std::optional<ManagedObject> find_vm(VCenterSnapshotManager& manager, const std::string& vm_name);
 
 }  // namespace vcenter

@@ -10,18 +10,27 @@ std::string type_name(pugi::xml_node node) {
   return std::string(local_name(node.attribute("xsi:type").value()));
 }
 
+// A managed object's reference as "vim.Type:value", any other value as its text.
+std::string result_text(pugi::xml_node val) {
+  if (type_name(val) == "ManagedObjectReference") return to_text(read_ref(val));
+  return val.text().get();
+}
+
 }  // namespace
 
 TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef& task) {
   bool found = false;
   TaskInfo info;
   std::string missing;  // why the state could not be read, when it could not
-  retrieve_objects(soap, content, {task}, kTaskInfoPaths, [&](const ObjectContent& object) {
+  std::vector<std::string> paths = kTaskInfoPaths;
+  paths.emplace_back("info.result");
+  retrieve_objects(soap, content, {task}, paths, [&](const ObjectContent& object) {
     found = true;
     info.state = object.property("info.state").text().get();
     if (info.state == "error") info.error = fault_text(object.property("info.error"));
     if (pugi::xml_node progress = object.property("info.progress"))
       info.progress = progress.text().as_int();
+    info.result = result_text(object.property("info.result"));
     for (pugi::xml_node gap : object.node().children("missingSet")) {
       if (missing.empty()) missing = fault_text(gap.child("fault"));
     }

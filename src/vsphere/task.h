@@ -14,6 +14,9 @@ struct TaskInfo {
   std::string state;            // "queued", "running", "success" or "error"
   std::string error;            // the text of info.error when state is "error"
   std::optional<int> progress;  // info.progress, a percentage, while vCenter knows one
+  // info.result as read_task gives it: a reference's text (the snapshot a create made) or
+  // a plain value; empty when the task gave nothing back.
+  std::string result;
 
   bool ended() const { return state == "success" || state == "error"; }
 };
@@ -27,7 +30,7 @@ inline const std::vector<std::string> kTaskInfoPaths = {"info.state", "info.erro
 base::Failure task_unreadable(const MoRef& task, const std::string& why,
                               std::source_location where = std::source_location::current());
 
-// Reads info.state, info.error and info.progress of a task afresh.
+// Reads info.state, info.error, info.progress and info.result of a task afresh.
 TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef& task);
 
 // The text shown for a fault held in info.error (its localizedMessage, else its type).

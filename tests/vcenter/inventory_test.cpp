@@ -161,9 +161,9 @@ TEST(InventoryRoundTrips, DoNotGrowWithTheInventory) {
     EXPECT_TRUE(c.manager->connect());
     std::vector<std::uint64_t> counts;
     auto measure = [&](auto&& action) {
-      std::uint64_t before = c.manager->session().http.stats().requests;
+      std::uint64_t before = c.manager->session().traffic.counts().requests;
       action();
-      counts.push_back(c.manager->session().http.stats().requests - before);
+      counts.push_back(c.manager->session().traffic.counts().requests - before);
     };
     const auto n = static_cast<std::size_t>(vm_count);
     measure([&] { EXPECT_EQ(c.manager->get_all_vms().size(), n); });

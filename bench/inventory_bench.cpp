@@ -25,7 +25,9 @@ vcenter::VCenterSnapshotManager& manager() {
   static auto instance = [] {
     auto m = std::make_unique<vcenter::VCenterSnapshotManager>(
         env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
-        vcenter::ManagerSettings{std::chrono::milliseconds(10), &console});
+        vcenter::ManagerSettings{.task_poll_interval = std::chrono::milliseconds(10),
+                                 .console = &console,
+                                 .transport = net::make_http_client});
     if (!m->connect()) std::abort();
     return m;
   }();
@@ -36,9 +38,9 @@ vcenter::VCenterSnapshotManager& manager() {
 template <typename Read>
 void measure(benchmark::State& state, Read read) {
   auto& m = manager();
-  auto before = m.session().http.stats();
+  auto before = m.session().traffic.counts();
   for (auto _ : state) benchmark::DoNotOptimize(read(m));
-  auto after = m.session().http.stats();
+  auto after = m.session().traffic.counts();
   double n = static_cast<double>(state.iterations());
   state.counters["round_trips"] = static_cast<double>(after.requests - before.requests) / n;
   state.counters["bytes"] = static_cast<double>(after.bytes_received - before.bytes_received) / n;

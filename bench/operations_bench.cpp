@@ -32,7 +32,9 @@ std::unique_ptr<vcenter::VCenterSnapshotManager> connected() {
   static terminal::Console console(bench::null_stream(), false);
   auto m = std::make_unique<vcenter::VCenterSnapshotManager>(
       env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
-      vcenter::ManagerSettings{std::chrono::milliseconds(10), &console});
+      vcenter::ManagerSettings{.task_poll_interval = std::chrono::milliseconds(10),
+                               .console = &console,
+                               .transport = net::make_http_client});
   if (!m->connect()) std::abort();
   return m;
 }
@@ -53,11 +55,11 @@ std::vector<std::string> spread_over(const std::vector<vcenter::VmInfo>& vms) {
 // One timed power-off of `names`, then the untimed power-on that puts them back.
 nlohmann::json power_off_run(vcenter::VCenterSnapshotManager& m,
                              const std::vector<std::string>& names) {
-  const auto before = m.session().http.stats().requests;
+  const auto before = m.session().traffic.counts().requests;
   const auto start = std::chrono::steady_clock::now();
   const vcenter::Results results = m.power_off_vm_multiple(names);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  const auto requests = m.session().http.stats().requests - before;
+  const auto requests = m.session().traffic.counts().requests - before;
   for (const auto& [name, ok] : results.entries()) {
     if (!ok) std::abort();
   }

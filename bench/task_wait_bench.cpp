@@ -34,17 +34,19 @@ int main(int argc, char** argv) {
   terminal::Console console(bench::null_stream(), false);
   vcenter::VCenterSnapshotManager manager(
       env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
-      vcenter::ManagerSettings{std::chrono::milliseconds(1000), &console});
+      vcenter::ManagerSettings{.task_poll_interval = std::chrono::milliseconds(1000),
+                               .console = &console,
+                               .transport = net::make_http_client});
   if (!manager.connect()) return 1;
   std::vector<std::string> names = manager.get_all_vms();
   if (names.size() < count) return 1;
   names.resize(count);
 
-  const auto before = manager.session().http.stats();
+  const auto before = manager.session().traffic.counts();
   const auto start = std::chrono::steady_clock::now();
   vcenter::Results results = manager.create_snapshot_multiple(names, "bench-wait");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  const auto after = manager.session().http.stats();
+  const auto after = manager.session().traffic.counts();
   manager.disconnect();
   for (const auto& [name, ok] : results.entries()) {
     if (!ok) return 1;

@@ -4,6 +4,7 @@
 
 #include "app/operation_loop.h"
 #include "app/run_then_close.h"
+#include "net/http_client.h"
 #include "vault/secrets.h"
 #include "vault/vault_client.h"
 #include "vcenter/snapshot_manager.h"
@@ -33,7 +34,9 @@ void main_interactive(vcenter::Args& args, terminal::Dialogs& dialogs, terminal:
 
   vcenter::VCenterSnapshotManager manager(
       host, user, password, &args, 443,
-      vcenter::ManagerSettings{settings.task_poll_interval, &console});
+      vcenter::ManagerSettings{.task_poll_interval = settings.task_poll_interval,
+                               .console = &console,
+                               .transport = net::make_http_client});
   if (!manager.connect()) return;
 
   run_then_close(

@@ -338,4 +338,8 @@ std::optional<std::string> HttpClient::cookie(std::string_view name) const {
 
 const TransferStats& HttpClient::stats() const { return impl_->stats; }
 
+std::unique_ptr<Transport> make_http_client(const PeerOptions& peer) {
+  return std::make_unique<HttpClient>(trust_from_environment(), peer);
+}
+
 }  // namespace net

@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "base/failure_trace.h"
-#include "net/http_client.h"
 #include "net/peer_address.h"
 #include "vcenter/console_reporter.h"
 #include "vcenter/vm_info.h"
@@ -63,7 +62,9 @@ VCenterSnapshotManager::~VCenterSnapshotManager() {
 bool VCenterSnapshotManager::connect() {
   try {
     if (!session_) {
-      session_ = std::make_unique<Session>(endpoint_url(host, port), settings_.http);
+      const std::string endpoint = endpoint_url(host, port);
+      if (!settings_.transport) throw base::Failure("no transport to vCenter was given");
+      session_ = std::make_unique<Session>(settings_.transport(settings_.http), endpoint);
       session_->soap.on_session_refused(
           [this](std::string_view method) { return renew_session(method); });
     }

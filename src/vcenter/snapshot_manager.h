@@ -3,13 +3,15 @@
 // looks it up afresh by exact name, runs a task, waits for it and prints its own
 // outcome; the _multiple twins run the one-object operation per name.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "net/http_client.h"
+#include "net/peer_options.h"
+#include "net/transport.h"
 #include "terminal/console.h"
 #include "vcenter/args.h"
 #include "vcenter/name_index.h"
@@ -40,6 +42,9 @@ struct ManagerSettings {
   terminal::Console* console = nullptr;  // standard output when null
   Reporter* reporter = nullptr;          // the console's own reporter when null
   net::PeerOptions http = peer_options();
+  // Opens the transport to vCenter with these bounds at the first connect; the program
+  // gives net::make_http_client. None: connect() fails.
+  std::function<std::unique_ptr<net::Transport>(const net::PeerOptions&)> transport;
 };
 
 class VCenterSnapshotManager {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/http_client.h"
 #include "support/scripted_dialogs.h"
 #include "support/testbed.h"
 #include "terminal/console.h"
@@ -118,7 +119,9 @@ class ManagerBed {
     env_.set("SSL_CERT_FILE", certs().ca_file);
     manager = std::make_unique<vcenter::VCenterSnapshotManager>(
         vcsim.host(), vcsim.username(), vcsim.password(), &args, 443,
-        vcenter::ManagerSettings{std::chrono::milliseconds(10), &out.console});
+        vcenter::ManagerSettings{.task_poll_interval = std::chrono::milliseconds(10),
+                                 .console = &out.console,
+                                 .transport = net::make_http_client});
     if (!options.connect) return;
     if (!manager->connect()) ADD_FAILURE() << "connect failed: " << out.text();
     clear();

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 
+#include "support/fake_vcenter.h"
 #include "support/manager_bed.h"
 #include "vsphere/property_reader.h"
 
@@ -161,9 +162,9 @@ TEST(InventoryRoundTrips, DoNotGrowWithTheInventory) {
     EXPECT_TRUE(c.manager->connect());
     std::vector<std::uint64_t> counts;
     auto measure = [&](auto&& action) {
-      std::uint64_t before = c.manager->session().http.stats().requests;
+      std::uint64_t before = c.manager->session().traffic.counts().requests;
       action();
-      counts.push_back(c.manager->session().http.stats().requests - before);
+      counts.push_back(c.manager->session().traffic.counts().requests - before);
     };
     const auto n = static_cast<std::size_t>(vm_count);
     measure([&] { EXPECT_EQ(c.manager->get_all_vms().size(), n); });
@@ -234,6 +235,72 @@ TEST(InventoryNameIndex, TheNamesJustReadServeUntilTheObjectIsRenamedOrDeleted) 
       EXPECT_NE(found->ref, scanned->ref);
     }
   }
+}
+
+// The index's fall-backs, call by call: a candidate that still bears the name costs one
+// read; one renamed or deleted since costs that read and a scan, whose outcome the index
+// keeps; any other fault of the confirming read is the look-up's failure.
+TEST(InventoryNameIndex, ConfirmsItsCandidateOrFallsBackToAScan) {
+  namespace sa = soap_answers;
+  using Strings = std::vector<std::string>;
+  const Strings scan{"CreateContainerView", "RetrievePropertiesEx", "DestroyView"};
+  const Strings confirm{"RetrievePropertiesEx"};
+  const std::string vm_gone =
+      sa::fault("ManagedObjectNotFound", "The object has already been deleted");
+  struct Step {
+    const char* what;
+    Strings answers;                   // after the names' read
+    std::optional<std::string> found;  // the reference given; nullopt: not found
+    std::size_t sharing;
+    Strings methods;
+  };
+  const std::vector<Step> steps{
+      {"index hit", {sa::property_page({sa::named_vm("vm-1", "web")})}, "vm-1", 2, confirm},
+      {"renamed since",
+       {sa::property_page({sa::named_vm("vm-1", "web-a")}), sa::view_made(),
+        sa::property_page({sa::named_vm("vm-1", "web-a"), sa::named_vm("vm-3", "web")}),
+        sa::empty("DestroyView")},
+       "vm-3",
+       1,
+       {"RetrievePropertiesEx", "CreateContainerView", "RetrievePropertiesEx", "DestroyView"}},
+      // The scan's outcome is the index's entry now.
+      {"after the scan", {sa::property_page({sa::named_vm("vm-3", "web")})}, "vm-3", 1, confirm},
+      {"deleted since",
+       {vm_gone, sa::view_made(), sa::property_page({sa::named_vm("vm-1", "web-a")}),
+        sa::empty("DestroyView")},
+       std::nullopt,
+       0,
+       {"RetrievePropertiesEx", "CreateContainerView", "RetrievePropertiesEx", "DestroyView"}},
+      // Known to be missing: not in the index, so a scan again.
+      {"still missing",
+       {sa::view_made(), sa::property_page({sa::named_vm("vm-1", "web-a")}),
+        sa::empty("DestroyView")},
+       std::nullopt,
+       0,
+       scan},
+  };
+  testbed::FakeVcenter bed;
+  bed.then_names(
+      {sa::named_vm("vm-1", "web"), sa::named_vm("vm-2", "db"), sa::named_vm("vm-3", "web")});
+  EXPECT_EQ(bed.manager->get_all_vms(), (Strings{"db", "web", "web"}));
+  bed.take_methods();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (const std::string& answer : step.answers) bed.then(answer);
+    const auto found = bed.manager->get_vm_by_name("web");
+    EXPECT_EQ(bed.take_methods(), step.methods);
+    ASSERT_EQ(found.has_value(), step.found.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->ref.value, *step.found);
+    EXPECT_EQ(found->sharing, step.sharing);
+  }
+
+  // A confirming read that fails otherwise is no reason to scan: the failure goes up.
+  bed.then(sa::property_page({sa::named_vm("vm-2", "db")}));  // "db" is confirmed first
+  ASSERT_TRUE(bed.manager->get_vm_by_name("db"));
+  bed.then(sa::fault("NoPermission", "Permission to perform this operation was denied."));
+  EXPECT_THROW(bed.manager->get_vm_by_name("db"), vsphere::Fault);
+  EXPECT_EQ(bed.take_methods(), (Strings{"RetrievePropertiesEx", "RetrievePropertiesEx"}));
 }
 
 }  // namespace

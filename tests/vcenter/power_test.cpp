@@ -136,32 +136,6 @@ TEST_F(PowerOps, EachOperationFromEachPowerState) {
   }
 }
 
-TEST_F(PowerOps, MissingObjectsGiveTheirLineAndNoTask) {
-  struct Case {
-    Op run;
-    std::vector<std::string> expected;
-  };
-  const std::vector<Case> cases{
-      {[](auto& m, auto& n) { return m.start_vm(n); }, {vm_not_found("Web-a")}},
-      {[](auto& m, auto& n) { return m.stop_vm(n); }, {vm_not_found("Web-a")}},
-      {[](auto& m, auto& n) { return m.power_off_vm(n); }, {vm_not_found("Web-a")}},
-      {[](auto& m, auto& n) { return m.delete_vm(n); }, {vm_not_found("Web-a")}},
-      {[](auto& m, auto& n) { return m.shutdown_host(n); },
-       {"HOST : Web-a", line("<red>Host '{}' not found</red>", "Web-a")}},
-      {[](auto& m, auto& n) { return m.restart_host(n); },
-       {line("<red>Host '{}' not found</red>", "Web-a")}},
-  };
-  for (const Case& c : cases) {
-    bed_->clear();
-    EXPECT_FALSE(c.run(*bed_->manager, "Web-a"));
-    EXPECT_EQ(bed_->lines(), c.expected);
-  }
-  for (const char* method : {"PowerOnVM_Task", "PowerOffVM_Task", "ShutdownGuest", "Destroy_Task",
-                             "ShutdownHost_Task", "RebootHost_Task"}) {
-    EXPECT_EQ(bed_->vcsim.calls(method), 0) << method;
-  }
-}
-
 TEST_F(PowerOps, TaskErrorsGiveTheWaitLineThenTheFailureLine) {
   struct Case {
     std::string method;

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "base/interrupt.h"
+#include "net/http_client.h"
 #include "support/manager_bed.h"
 #include "support/silent_peer.h"
 #include "terminal/interrupt.h"
@@ -91,7 +92,9 @@ TEST_F(SessionTest, AFailedConnectPrintsItsLineAndLeavesNothingToClose) {
       unsetenv("SSL_CERT_FILE");
     }
     {
-      vcenter::ManagerSettings settings{std::chrono::milliseconds(10), &console};
+      vcenter::ManagerSettings settings{.task_poll_interval = std::chrono::milliseconds(10),
+                                        .console = &console,
+                                        .transport = net::make_http_client};
       settings.http.connect_seconds = 1;  // vcsm's 30 s, shortened for the test
       vcenter::VCenterSnapshotManager manager(k.host, vcsim_->username(), k.password, nullptr, 443,
                                               settings);
@@ -139,7 +142,9 @@ struct OnTerminal {
   vcenter::VCenterSnapshotManager manager;
   explicit OnTerminal(const testbed::Vcsim& vcsim)
       : manager(vcsim.host(), vcsim.username(), vcsim.password(), nullptr, 443,
-                {std::chrono::milliseconds(10), &console}) {
+                {.task_poll_interval = std::chrono::milliseconds(10),
+                 .console = &console,
+                 .transport = net::make_http_client}) {
     EXPECT_TRUE(manager.connect());
     buffer.str("");
   }

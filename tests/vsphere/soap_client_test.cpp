@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "soap_answers.h"
 #include "support/fake_transport.h"
+#include "support/soap_answers.h"
 #include "vsphere/property_reader.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <pugixml.hpp>
 
 #include "base/failure.h"
-#include "soap_answers.h"
 #include "support/fake_transport.h"
+#include "support/soap_answers.h"
 
 namespace {
 
@@ -93,19 +93,8 @@ TEST(TaskWatch, ATaskThatLeavesOrCannotBeReadIsAFailure) {
   }
 }
 
-// The plain read of task-7 in state `state`.
-std::string task_read(const std::string& state) {
-  return soap_answers::returning(
-      "RetrievePropertiesEx",
-      R"(<returnval><objects><obj type="Task">task-7</obj><propSet><name>info.state</name>)"
-      R"(<val xsi:type="TaskInfoState">)" +
-          state + "</val></propSet></objects></returnval>");
-}
-
-std::string filter_made(const std::string& filter) {
-  return soap_answers::returning("CreateFilter",
-                                 R"(<returnval type="PropertyFilter">)" + filter + "</returnval>");
-}
+using soap_answers::filter_made;
+using soap_answers::task_state;
 
 // A WaitForUpdatesEx answer: an update of task-7's state, or none (the wait ran out).
 std::string updates(const std::string& state) {
@@ -128,9 +117,9 @@ TEST(TaskWait, ASessionEndedDuringTheWaitIsFollowedByAPlainReadAndANewFilter) {
     std::string failure;
   };
   const std::vector<Case> cases = {
-      {"ended meanwhile", {task_read("success")}, {"RetrievePropertiesEx"}, "success", ""},
+      {"ended meanwhile", {task_state("success")}, {"RetrievePropertiesEx"}, "success", ""},
       {"still running",
-       {task_read("running"), filter_made("filter-2"), updates("error"),
+       {task_state("running"), filter_made("filter-2"), updates("error"),
         soap_answers::returning("DestroyPropertyFilter", "")},
        {"RetrievePropertiesEx", "CreateFilter", "WaitForUpdatesEx", "DestroyPropertyFilter"},
        "error",
@@ -154,7 +143,7 @@ TEST(TaskWait, ASessionEndedDuringTheWaitIsFollowedByAPlainReadAndANewFilter) {
       soap.call("Login", content.session_manager);
       return true;
     });
-    vcenter.answer(200, task_read("running"))
+    vcenter.answer(200, task_state("running"))
         .answer(200, filter_made("filter-1"))
         .answer(200, updates("running"))
         .answer(500, refused)
@@ -204,13 +193,13 @@ TEST(TaskWait, AWaitThatRanOutReadsTheTasksState) {
   const vsphere::ServiceContent content = soap_answers::content();
   testbed::FakeTransport vcenter;
   vsphere::SoapClient soap(vcenter, "https://127.0.0.1:8989/sdk");
-  vcenter.answer(200, task_read("running"))
+  vcenter.answer(200, task_state("running"))
       .answer(200, filter_made("filter-1"))
       .answer(200, updates("running"))
       .answer(200, updates(""))
-      .answer(200, task_read("running"))
+      .answer(200, task_state("running"))
       .answer(200, updates(""))
-      .answer(200, task_read("success"))
+      .answer(200, task_state("success"))
       .answer(200, soap_answers::returning("DestroyPropertyFilter", ""));
   const vsphere::TaskInfo info = vsphere::wait_for_task_end(soap, content, {"Task", "task-7"}, 1,
                                                             [](const vsphere::TaskInfo&) {});

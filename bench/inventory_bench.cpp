@@ -25,7 +25,7 @@ vcenter::VCenterSnapshotManager& manager() {
   static auto instance = [] {
     auto m = std::make_unique<vcenter::VCenterSnapshotManager>(
         env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
-        vcenter::ManagerSettings{.task_poll_interval = std::chrono::milliseconds(10),
+        vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                  .console = &console,
                                  .transport = net::make_http_client});
     if (!m->connect()) std::abort();

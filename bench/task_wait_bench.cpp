@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   terminal::Console console(bench::null_stream(), false);
   vcenter::VCenterSnapshotManager manager(
       env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
-      vcenter::ManagerSettings{.task_poll_interval = std::chrono::milliseconds(1000),
+      vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                .console = &console,
                                .transport = net::make_http_client});
   if (!manager.connect()) return 1;

@@ -34,7 +34,7 @@ void main_interactive(vcenter::Args& args, terminal::Dialogs& dialogs, terminal:
 
   vcenter::VCenterSnapshotManager manager(
       host, user, password, &args, 443,
-      vcenter::ManagerSettings{.task_poll_interval = settings.task_poll_interval,
+      vcenter::ManagerSettings{.max_task_wait = settings.max_task_wait,
                                .console = &console,
                                .transport = net::make_http_client});
   if (!manager.connect()) return;

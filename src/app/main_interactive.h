@@ -18,7 +18,7 @@ inline constexpr std::string_view default_vcenter_host = "192.168.1.10";
 std::string vcenter_host_from(const char* env_value);
 
 struct RunSettings {
-  std::chrono::milliseconds task_poll_interval{1000};
+  std::chrono::seconds max_task_wait{1};
 };
 
 // Failures and interrupts pass on to the caller, after the session has been closed.

@@ -213,12 +213,6 @@ std::string lower_case(std::string_view text) {
   return out;
 }
 
-std::size_t utf8_length(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); i = next_character(text, i)) ++count;
-  return count;
-}
-
 std::string utf8_prefix(std::string_view text, std::size_t count) {
   std::size_t end = 0;
   for (std::size_t seen = 0; seen < count && end < text.size(); ++seen) {

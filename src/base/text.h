@@ -17,9 +17,8 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i, unsigned& code);
 // locale is; bytes that are not UTF-8 stay as they are.
 std::string lower_case(std::string_view text);
 
-// Characters (code points) in UTF-8 text; a byte that is not UTF-8 counts as one.
-std::size_t utf8_length(std::string_view text);
-// The first `count` characters, never splitting one.
+// The first `count` characters (code points), never splitting one; a byte that is not UTF-8
+// counts as one character.
 std::string utf8_prefix(std::string_view text, std::size_t count);
 
 // Shows C0 controls (but tab), DEL and C1 controls as \xNN, and the format characters

@@ -52,7 +52,7 @@ void VCenterSnapshotManager::set_reporter(Reporter* reporter) {
 
 // The log-out at exit: silent, and nothing may escape a destructor.
 VCenterSnapshotManager::~VCenterSnapshotManager() {
-  if (!service_instance_) return;
+  if (!logged_in_) return;
   try {
     vsphere::logout(session_->soap, session_->content);
   } catch (...) {
@@ -71,7 +71,7 @@ bool VCenterSnapshotManager::connect() {
     // The session manager's reference comes with the service content, so it is read first.
     session_->content = vsphere::retrieve_service_content(session_->soap);
     vsphere::login(session_->soap, session_->content, user, password);
-    service_instance_ = true;
+    logged_in_ = true;
     console().styled("<green>Connected to vCenter: </green><yellow>{}</yellow>", host);
     return true;
   } catch (const std::exception& failure) {
@@ -87,7 +87,7 @@ bool VCenterSnapshotManager::connect() {
 // Not so the log-in and log-out themselves, nor the paging of a result set that belonged
 // to the ended session: that read fails, rather than hand out objects twice.
 bool VCenterSnapshotManager::renew_session(std::string_view method) {
-  if (!service_instance_ || method == "Login" || method == "Logout" ||
+  if (!logged_in_ || method == "Login" || method == "Logout" ||
       method == "ContinueRetrievePropertiesEx" || method == "CancelRetrievePropertiesEx") {
     return false;
   }
@@ -100,14 +100,14 @@ bool VCenterSnapshotManager::renew_session(std::string_view method) {
 }
 
 void VCenterSnapshotManager::disconnect() {
-  if (!service_instance_) return;
+  if (!logged_in_) return;
   try {
     vsphere::logout(session_->soap, session_->content);
   } catch (const vsphere::Fault& fault) {
     // A session that vCenter ended already is as closed as one logged out.
     if (fault.fault_type() != "NotAuthenticated") throw;
   }
-  service_instance_ = false;
+  logged_in_ = false;
   console().styled("<green>Disconnected from vCenter</green>");
 }
 
@@ -202,9 +202,7 @@ std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
 
 void VCenterSnapshotManager::_wait_for_task(const vsphere::MoRef& task,
                                             const std::string& operation_name) {
-  // WaitForUpdatesEx waits in whole seconds, and 0 would mean not at all.
-  const auto interval = std::chrono::ceil<std::chrono::seconds>(settings_.task_poll_interval);
-  const int max_wait = std::max<int>(1, static_cast<int>(interval.count()));
+  const int max_wait = std::max<int>(1, static_cast<int>(settings_.max_task_wait.count()));
   Session& connection = session();
   const std::string& operation = operation_name;
   {

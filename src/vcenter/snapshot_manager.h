@@ -37,8 +37,9 @@ inline net::PeerOptions peer_options() {
 }
 
 struct ManagerSettings {
-  // The longest a task wait lasts before the task's state is read again (whole seconds).
-  std::chrono::milliseconds task_poll_interval{1000};
+  // The longest one wait on vCenter's property collector lasts before the task's state is
+  // read again; WaitForUpdatesEx counts whole seconds, and 0 would mean not waiting at all.
+  std::chrono::seconds max_task_wait{1};
   terminal::Console* console = nullptr;  // standard output when null
   Reporter* reporter = nullptr;          // the console's own reporter when null
   net::PeerOptions http = peer_options();
@@ -67,7 +68,7 @@ class VCenterSnapshotManager {
   // Session and inventory.
   bool connect();
   void disconnect();
-  bool connected() const { return service_instance_; }
+  bool connected() const { return logged_in_; }
   // The names also become this pass's index for the look-ups by name that follow.
   std::vector<std::string> get_all_vms();
   std::vector<std::string> get_all_hosts();
@@ -135,7 +136,7 @@ class VCenterSnapshotManager {
   std::unique_ptr<Reporter> console_reporter_;
   Reporter* reporter_;
   std::unique_ptr<Session> session_;
-  bool service_instance_ = false;  // a log-in succeeded and has not been logged out
+  bool logged_in_ = false;  // a log-in succeeded and has not been logged out
   NameIndex vm_names_;
   NameIndex host_names_;
 };

@@ -73,8 +73,8 @@ class MainInteractive : public testing::Test {
     std::ostringstream out, trace;
     terminal::Console console(out, /*colour=*/false);
     const int status = app::run_with_top_level_handler(
-        [&] { app::main_interactive(args, dialogs_, console, {std::chrono::milliseconds(10)}); },
-        console, trace);
+        [&] { app::main_interactive(args, dialogs_, console, {std::chrono::seconds(1)}); }, console,
+        trace);
     EXPECT_EQ(status, 0);
     return {testbed::split_lines(out.str()), trace.str()};
   }

@@ -61,11 +61,13 @@ TEST(DisplayText, InvisibleFormatCharactersAreShownEscaped) {
 }
 
 TEST(Utf8Text, WidthsCountCharactersNotBytes) {
-  EXPECT_EQ(base::utf8_length("abc"), 3u);
-  EXPECT_EQ(base::utf8_length("Ünïcødé✓"), 8u);
-  EXPECT_EQ(base::utf8_length("a\x80"
-                              "b\xc3"),
-            4u);  // a byte that is not UTF-8 counts as one, as in display_width
+  EXPECT_EQ(base::utf8_prefix("abc", 2), "ab");
+  EXPECT_EQ(base::utf8_prefix("Ünïcødé✓", 7), "Ünïcødé");
+  EXPECT_EQ(base::utf8_prefix("a\x80"
+                              "b\xc3",
+                              3),
+            "a\x80"
+            "b");  // a byte that is not UTF-8 counts as one, as in display_width
   EXPECT_EQ(base::pad_right("Ünï", 5), "Ünï  ");
   EXPECT_EQ(base::pad_right("longer than", 4), "longer than");
   EXPECT_EQ(base::utf8_prefix("Ωmega✓xyz", 6), "Ωmega✓");

@@ -29,7 +29,7 @@ class FakeVcenter {
   FakeVcenter() : out(/*colour=*/true) {
     manager = std::make_unique<vcenter::VCenterSnapshotManager>(
         "127.0.0.1", "admin", "pw", nullptr, 443,
-        vcenter::ManagerSettings{.task_poll_interval = std::chrono::milliseconds(10),
+        vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                  .console = &out.console,
                                  .transport = [this](const net::PeerOptions&) {
                                    return std::make_unique<Router>(*this);

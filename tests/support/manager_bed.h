@@ -119,7 +119,7 @@ class ManagerBed {
     env_.set("SSL_CERT_FILE", certs().ca_file);
     manager = std::make_unique<vcenter::VCenterSnapshotManager>(
         vcsim.host(), vcsim.username(), vcsim.password(), &args, 443,
-        vcenter::ManagerSettings{.task_poll_interval = std::chrono::milliseconds(10),
+        vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                  .console = &out.console,
                                  .transport = net::make_http_client});
     if (!options.connect) return;

@@ -92,7 +92,7 @@ TEST_F(SessionTest, AFailedConnectPrintsItsLineAndLeavesNothingToClose) {
       unsetenv("SSL_CERT_FILE");
     }
     {
-      vcenter::ManagerSettings settings{.task_poll_interval = std::chrono::milliseconds(10),
+      vcenter::ManagerSettings settings{.max_task_wait = std::chrono::seconds(1),
                                         .console = &console,
                                         .transport = net::make_http_client};
       settings.http.connect_seconds = 1;  // vcsm's 30 s, shortened for the test
@@ -142,7 +142,7 @@ struct OnTerminal {
   vcenter::VCenterSnapshotManager manager;
   explicit OnTerminal(const testbed::Vcsim& vcsim)
       : manager(vcsim.host(), vcsim.username(), vcsim.password(), nullptr, 443,
-                {.task_poll_interval = std::chrono::milliseconds(10),
+                {.max_task_wait = std::chrono::seconds(1),
                  .console = &console,
                  .transport = net::make_http_client}) {
     EXPECT_TRUE(manager.connect());

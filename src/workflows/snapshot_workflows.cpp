@@ -58,6 +58,18 @@ std::optional<std::string> pick_snapshot(Manager& manager, terminal::Dialogs& di
   return snapshot;
 }
 
+// The VMs and then the snapshot, shared by restore and delete. Nothing: ended.
+std::optional<SnapshotRequest> open_with_snapshot(Manager& manager, terminal::Dialogs& dialogs,
+                                                  const Opening& opening) {
+  SnapshotRequest request;
+  request.vms = open_workflow(manager, dialogs, opening);
+  if (request.vms.empty()) return std::nullopt;
+  auto snapshot = pick_snapshot(manager, dialogs, request.vms);
+  if (!snapshot) return std::nullopt;
+  request.snapshot = std::move(*snapshot);
+  return request;
+}
+
 bool ticked(const std::vector<std::string>& values, const std::string& value) {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -115,13 +127,10 @@ vcenter::Results run_create_snapshot(Manager& vcenter, const SnapshotRequest& re
 }
 
 std::optional<SnapshotRequest> ask_restore_snapshot(Manager& vcenter, terminal::Dialogs& dialogs) {
-  SnapshotRequest request;
-  request.vms = open_workflow(vcenter, dialogs, kRestore.opening);
-  if (request.vms.empty()) return std::nullopt;
-  const auto snapshot = pick_snapshot(vcenter, dialogs, request.vms);
-  if (!snapshot) return std::nullopt;
-  request.snapshot = *snapshot;
-  if (!confirm(vcenter, dialogs, kRestore.confirmation, {count_of(request.vms), *snapshot})) {
+  auto request = open_with_snapshot(vcenter, dialogs, kRestore.opening);
+  if (!request) return std::nullopt;
+  if (!confirm(vcenter, dialogs, kRestore.confirmation,
+               {count_of(request->vms), request->snapshot})) {
     return std::nullopt;
   }
   return request;
@@ -137,18 +146,16 @@ vcenter::Results run_restore_snapshot(Manager& vcenter, const SnapshotRequest& r
 }
 
 std::optional<SnapshotRequest> ask_delete_snapshot(Manager& vcenter, terminal::Dialogs& dialogs) {
-  SnapshotRequest request;
-  request.vms = open_workflow(vcenter, dialogs, kDelete.opening);
-  if (request.vms.empty()) return std::nullopt;
-  const auto snapshot = pick_snapshot(vcenter, dialogs, request.vms);
-  if (!snapshot) return std::nullopt;
-  request.snapshot = *snapshot;
+  auto request = open_with_snapshot(vcenter, dialogs, kDelete.opening);
+  if (!request) return std::nullopt;
   // "no" and a cancelled question both keep the children.
-  request.remove_children = dialogs.radio_list("Delete Children", "Delete child snapshots as well?",
-                                               {{"yes", "Yes, delete child snapshots"},
-                                                {"no", "No, only delete this snapshot"}},
-                                               terminal::Typing::jumps) == "yes";
-  if (!confirm(vcenter, dialogs, kDelete.confirmation, {*snapshot, count_of(request.vms)})) {
+  request->remove_children =
+      dialogs.radio_list(
+          "Delete Children", "Delete child snapshots as well?",
+          {{"yes", "Yes, delete child snapshots"}, {"no", "No, only delete this snapshot"}},
+          terminal::Typing::jumps) == "yes";
+  if (!confirm(vcenter, dialogs, kDelete.confirmation,
+               {request->snapshot, count_of(request->vms)})) {
     return std::nullopt;
   }
   return request;

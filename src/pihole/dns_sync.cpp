@@ -74,7 +74,11 @@ DnsLists write_then_read(PiholeClient& client, terminal::Console& console, const
 
 base::Results sync_with(PiholeClient& client, terminal::Console& console,
                         const std::string& password, const std::vector<VmAddresses>& vms) {
-  client.login(password);
+  try {
+    client.login(password);
+  } catch (const base::Failure& failure) {
+    throw LoginFailed(failure.what());
+  }
 
   // On a failure from here on, the client's destructor closes the session quietly: the
   // step's own failure is what the user must see.
@@ -103,7 +107,7 @@ base::Results sync_with(PiholeClient& client, terminal::Console& console,
   for (const auto& vm : check.missing) {
     console.styled(
         "<yellow>VM '{}' not recorded: another writer changed Pi-hole meanwhile</yellow>", vm);
-    results.set(vm, false);
+    results.set(vm, false, "another writer changed Pi-hole meanwhile");
   }
 
   try {

@@ -159,6 +159,24 @@ TEST_F(ScriptedRuns, DryRunsChangeNothingAndSayWhatWouldBeDone) {
   }
   EXPECT_EQ(tasks_started(), before);
   EXPECT_EQ(bed_->vcsim.inventory(), inventory);
+
+  // The DNS sync reads and reconciles, and writes nothing.
+  const nlohmann::json config = bed_->pihole.config();
+  const std::size_t seen = bed_->pihole.requests().size();
+  const testbed::Finished f = run({"-a", "pihole_add", "--dry-run", "--json"});
+  EXPECT_EQ(f.status, 1) << f.err;  // the VM whose name Pi-hole would refuse
+  const auto objects = objects_of(document(f));
+  EXPECT_EQ(objects.at("snap-a")["ok"], true);
+  EXPECT_NE(objects.at("web 01 'quoted'")["error"].get<std::string>().find("not a valid DNS name"),
+            std::string::npos);
+  EXPECT_NE(f.err.find("ADD: snap-a.home.arpa 10.2.0.1"), std::string::npos) << f.err;
+  EXPECT_EQ(bed_->pihole.config(), config);
+  const nlohmann::json requests = bed_->pihole.requests();
+  for (std::size_t i = seen; i < requests.size(); ++i) {
+    const std::string method = requests[i]["method"];
+    const std::string path = requests[i]["path"];
+    EXPECT_TRUE(method == "GET" || path == "/api/auth") << method << " " << path;
+  }
 }
 
 TEST_F(ScriptedRuns, EveryOperationRunsFromItsOptions) {

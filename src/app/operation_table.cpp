@@ -1,6 +1,7 @@
 #include "app/operation_table.h"
 
 #include "workflows/dns_workflow.h"
+#include "workflows/snapshot_cleanup.h"
 #include "workflows/snapshot_workflows.h"
 #include "workflows/vm_host_workflows.h"
 #include "workflows/vm_table.h"
@@ -15,6 +16,11 @@ void with_manager(OperationContext& c) {
   F(c.manager, c.dialogs);
 }
 
+// The age limit is the default until the command line gives one.
+void snapshot_report(OperationContext& c) {
+  workflows::snapshot_report_interactive(c.manager, c.dialogs);
+}
+
 void add_dns(OperationContext& c) {
   workflows::add_dns_to_pihole_interactive(c.manager, c.vault, c.dialogs);
 }
@@ -26,6 +32,7 @@ constexpr Operation table[] = {
     {"delete", "Delete Snapshot", with_manager<workflows::delete_snapshot_interactive>},
     {"delete_all", "Delete All Snapshots",
      with_manager<workflows::delete_all_snapshots_interactive>},
+    {"snapshot_report", "Snapshot Report", snapshot_report},
     {"list_vms_ips", "List VMs with IPs", with_manager<workflows::list_vms_with_ips_interactive>},
     {"vm_start", "Start VM", with_manager<workflows::start_vm_interactive>},
     {"vm_stop", "Stop VM", with_manager<workflows::stop_vm_interactive>},

@@ -210,7 +210,9 @@ func (w *world) addVMs(ctx context.Context, c *vim25.Client, folders *object.Dat
 func (w *world) add(vm *simulator.VirtualMachine, spec *VMSpec) {
 	entry := &vmEntry{name: spec.Name, folder: spec.Folder, ref: vm.Self, guest: guestOf(spec)}
 	shape(vm, spec, entry.guest)
-	relayout(vm)
+	if vm.Snapshot != nil {
+		relayout(vm)
+	}
 	w.vms = append(w.vms, entry)
 	w.vmByRef[vm.Self] = entry
 }

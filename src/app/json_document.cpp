@@ -95,6 +95,10 @@ void JsonDocument::write(std::ostream& out, const RunRecord& record) const {
       for (const auto& s : tree) snapshots.push_back(snapshot_object(s));
       objects.push_back({{"name", vm}, {"ok", true}, {"snapshots", std::move(snapshots)}});
     }
+  } else if (action == "snapshot_report" && record.pass.results.entries().empty()) {
+    // One object per snapshot, oldest first; the removals, when they ran, are the objects
+    // instead (below).
+    if (record.pass.report.is_object()) objects = record.pass.report["objects"];
   } else {
     for (const auto& [name, ok] : record.pass.results.entries()) {
       Json o = {{"name", name}, {"ok", ok}};
@@ -108,11 +112,19 @@ void JsonDocument::write(std::ostream& out, const RunRecord& record) const {
   }
   int succeeded = 0;
   int failed = 0;
-  for (const auto& o : objects) (o["ok"].get<bool>() ? succeeded : failed) += 1;
+  for (const auto& o : objects) {
+    // A report's snapshot counts as failed when it is over the age limit.
+    const bool ok = o.contains("ok") ? o["ok"].get<bool>() : !o.value("over_limit", false);
+    (ok ? succeeded : failed) += 1;
+  }
   Json document = {{"action", key ? Json(*key) : Json(nullptr)},
                    {"dry_run", dry_run_},
                    {"objects", std::move(objects)},
                    {"summary", {{"succeeded", succeeded}, {"failed", failed}}}};
+  if (record.pass.report.is_object()) {
+    document["deep_chains"] = record.pass.report["deep_chains"];
+    document["needs_consolidation"] = record.pass.report["needs_consolidation"];
+  }
   if (record.ending != Ending::completed) document["error"] = record.error;
   out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
 }

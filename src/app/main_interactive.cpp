@@ -57,7 +57,7 @@ void main_interactive(Args& args, terminal::Dialogs& dialogs, terminal::Console&
         std::vector<workflows::SaidOption> said;
         const workflows::Asker asker(dialogs, args.answers, settings.can_ask, &said);
         std::string replay_command = "vcsm";
-        OperationContext context{manager, *vault_client, asker, console, replay_command};
+        OperationContext context{manager, *vault_client, asker, console, replay_command, args};
         run_operation_loop(context, args, settings.program, said, run);
       },
       [&] { manager.disconnect(); });

@@ -1,6 +1,7 @@
 #include "app/operation_table.h"
 
 #include "workflows/dns_workflow.h"
+#include "workflows/snapshot_cleanup.h"
 #include "workflows/snapshot_workflows.h"
 #include "workflows/vm_host_workflows.h"
 #include "workflows/vm_table.h"
@@ -13,6 +14,13 @@ namespace {
 template <workflows::PassResult (*F)(vcenter::VCenterSnapshotManager&, const workflows::Asker&)>
 workflows::PassResult with_manager(OperationContext& c) {
   return F(c.manager, c.asker);
+}
+
+workflows::PassResult snapshot_report(OperationContext& c) {
+  workflows::ReportLimits limits{.max_age = std::chrono::seconds(c.options.max_age),
+                                 .older_than = std::nullopt};
+  if (c.options.older_than) limits.older_than = std::chrono::seconds(*c.options.older_than);
+  return workflows::snapshot_report_pass(c.manager, c.asker, limits);
 }
 
 workflows::PassResult add_dns(OperationContext& c) {
@@ -33,6 +41,7 @@ constexpr Operation table[] = {
      kVmsAndSnapshot | kTakesChildren},
     {"delete_all", "Delete All Snapshots",
      with_manager<workflows::delete_all_snapshots_interactive>, kVmsOnly},
+    {"snapshot_report", "Snapshot Report", snapshot_report, kVmsOnly | kTakesReport},
     {"list_vms_ips", "List VMs with IPs", with_manager<workflows::list_vms_with_ips_interactive>,
      kVmsOnly},
     {"vm_start", "Start VM", with_manager<workflows::start_vm_interactive>, kVmsOnly},

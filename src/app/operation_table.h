@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/args.h"
 #include "workflows/answers.h"
 #include "workflows/pass_result.h"
 
@@ -27,6 +28,7 @@ struct OperationContext {
   const workflows::Asker& asker;  // the dialogs and the command line's answers
   terminal::Console& console;
   std::string& replay_command;  // --print-command's line, grown by the passes
+  const Args& options;          // the command line's limits and switches
 };
 
 using Workflow = workflows::PassResult (*)(OperationContext&);

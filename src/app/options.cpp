@@ -9,6 +9,7 @@
 #include "app/operation_table.h"
 #include "app/version.h"
 #include "base/text.h"
+#include "workflows/durations.h"
 
 namespace app {
 
@@ -193,33 +194,6 @@ OptionsExit refused(const std::string& program, const char* current) {
   return error_exit(program, std::string("unrecognized arguments: ") + current);
 }
 
-// "90m", "36h", "3d", "2w" in seconds; nothing for anything else.
-std::optional<long long> parse_duration(const std::string& text) {
-  if (text.size() < 2 || text.size() > 8) return std::nullopt;
-  const std::string digits = text.substr(0, text.size() - 1);
-  if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  long long unit = 0;
-  switch (text.back()) {
-    case 'm':
-      unit = 60;
-      break;
-    case 'h':
-      unit = 3600;
-      break;
-    case 'd':
-      unit = 86400;
-      break;
-    case 'w':
-      unit = 604800;
-      break;
-    default:
-      return std::nullopt;
-  }
-  const long long n = std::stoll(digits);
-  if (n == 0) return std::nullopt;
-  return n * unit;
-}
-
 // An option that answers a question the action does not ask.
 struct Answering {
   unsigned takes;
@@ -231,15 +205,16 @@ struct Answering {
 std::optional<std::string> check_args(app::Args& args) {
   if (args.parallel == 0) return "argument --parallel: expected a whole number from 1 to 32";
   if (args.max_age_text) {
-    auto seconds = parse_duration(*args.max_age_text);
-    if (!seconds) return "argument --max-age: expected a duration such as 90m, 36h, 3d or 2w";
-    args.max_age = *seconds;
+    std::string why;
+    auto limit = workflows::parse_duration(*args.max_age_text, &why);
+    if (!limit) return "argument --max-age: " + why;
+    args.max_age = limit->count();
   }
   if (args.older_than_text) {
-    args.older_than = parse_duration(*args.older_than_text);
-    if (!args.older_than) {
-      return "argument --older-than: expected a duration such as 90m, 36h, 3d or 2w";
-    }
+    std::string why;
+    auto age = workflows::parse_duration(*args.older_than_text, &why);
+    if (!age) return "argument --older-than: " + why;
+    args.older_than = age->count();
   }
   for (const auto& pattern : args.answers.vms) {
     if (pattern.empty()) return "argument --vm: empty pattern";

@@ -25,6 +25,14 @@ struct SnapshotInfo {
   bool memory = false;
   vsphere::MoRef id;  // the VirtualMachineSnapshot
   int level = 0;
+  bool quiesced = false;  // the guest's file systems were quiesced when it was taken
+};
+
+// One snapshot to act on by its own reference, with the names its lines show.
+struct SnapshotTarget {
+  std::string vm;
+  std::string name;
+  vsphere::MoRef id;  // the VirtualMachineSnapshot
 };
 
 // A found VM or host: its reference and display name, and how many objects of its kind

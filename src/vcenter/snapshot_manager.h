@@ -96,6 +96,10 @@ class VCenterSnapshotManager {
   Results delete_snapshot_multiple(const std::vector<std::string>& vm_names,
                                    const std::string& snapshot_name, bool remove_children = false);
   bool delete_all_snapshots(const std::string& vm_name);
+  // Removes each snapshot by its reference (its children stay), one after another, with
+  // the lines of delete_snapshot_multiple but its opening. Results are keyed
+  // "VM / snapshot", a repeated key numbered " (2)", " (3)"...
+  Results delete_snapshots_by_ref(const std::vector<SnapshotTarget>& targets);
   Results delete_all_snapshots_multiple(const std::vector<std::string>& vm_names);
 
   // VM power, deletion, hosts.

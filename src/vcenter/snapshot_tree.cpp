@@ -23,6 +23,7 @@ SnapshotInfo read_node(pugi::xml_node tree, int level) {
   info.memory = std::strcmp(child_by_local_name(tree, "state").child_value(), "poweredOn") == 0;
   info.id = vsphere::read_ref(ref);
   info.level = level;
+  info.quiesced = std::strcmp(child_by_local_name(tree, "quiesced").child_value(), "true") == 0;
   return info;
 }
 

@@ -1,6 +1,7 @@
 // Snapshot operations of the manager: listing, the names several VMs share, and
 // create / restore / delete / delete all, each with its _multiple twin.
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -183,6 +184,22 @@ Outcome run_delete_snapshot(VCenterSnapshotManager& manager, const std::string& 
   });
 }
 
+// A name never decides which snapshot goes: the reference does, so that a snapshot of the
+// same name elsewhere in the tree is left alone.
+Outcome run_delete_by_ref(VCenterSnapshotManager& manager, const SnapshotTarget& target) {
+  return run_task_steps(manager, kDeleteSnapshot, target.vm, {target.name, target.vm}, [&] {
+    return Started::with(start_task(manager.session(), "RemoveSnapshot_Task", target.id,
+                                    {vsphere::Arg::boolean("removeChildren", false)}));
+  });
+}
+
+// "VM / snapshot", numbered when the same pair came before.
+std::string result_key(const SnapshotTarget& target, std::map<std::string, int>& seen) {
+  std::string key = target.vm + " / " + target.name;
+  const int count = ++seen[key];
+  return count == 1 ? key : key + " (" + std::to_string(count) + ")";
+}
+
 Outcome run_delete_all(VCenterSnapshotManager& manager, const std::string& vm_name) {
   return run_task_steps(manager, kDeleteAll, vm_name, {vm_name}, [&] {
     std::optional<ManagedObject> vm = find_vm(manager, vm_name);
@@ -238,6 +255,19 @@ Results VCenterSnapshotManager::delete_snapshot_multiple(const std::vector<std::
                   [&](const std::string& vm_name) {
                     return run_delete_snapshot(*this, vm_name, snapshot_name, remove_children);
                   });
+}
+
+Results VCenterSnapshotManager::delete_snapshots_by_ref(
+    const std::vector<SnapshotTarget>& targets) {
+  Results results;
+  std::map<std::string, int> seen;
+  for (const SnapshotTarget& target : targets) {
+    reporter().progress(
+        Progress::shown(target.vm, kDeleteSnapshot.key, {kDeleteSnapshot.per_object, {target.vm}}));
+    Outcome outcome = run_delete_by_ref(*this, target);
+    results.set(result_key(target, seen), outcome.ok, std::move(outcome.reason));
+  }
+  return results;
 }
 
 Results VCenterSnapshotManager::delete_all_snapshots_multiple(

@@ -174,6 +174,7 @@ TEST_F(MainInteractive, MenuShowsTheOperationTableAndCancelEndsTheRun) {
       {"list", "List Snapshots"},
       {"delete", "Delete Snapshot"},
       {"delete_all", "Delete All Snapshots"},
+      {"snapshot_report", "Snapshot Report"},
       {"list_vms_ips", "List VMs with IPs"},
       {"vm_start", "Start VM"},
       {"vm_stop", "Stop VM"},

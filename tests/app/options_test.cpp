@@ -107,7 +107,7 @@ TEST(Options, HelpAndCommandLineErrorsEndTheProcess) {
       {{"vcsm", "--parallel", "0"}, 2, "argument --parallel: expected a whole number from 1 to 32"},
       {{"vcsm", "--parallel", "33"}, 2, "from 1 to 32"},
       {{"vcsm", "--parallel", "x"}, 2, "from 1 to 32"},
-      {{"vcsm", "--max-age", "3 days"}, 2, "argument --max-age: expected a duration"},
+      {{"vcsm", "--max-age", "3 days"}, 2, "argument --max-age: expected a whole number"},
       {{"vcsm", "--older-than", "0h", "-a", "snapshot_report"}, 2, "argument --older-than"},
   };
   for (const auto& c : cases) {

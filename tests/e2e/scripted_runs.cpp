@@ -305,6 +305,72 @@ TEST_F(ScriptedRuns, ExitStatusesTellHowTheRunEnded) {
   }
 }
 
+// The report as a check for cron: its status says whether anything needs attention, its
+// document lists the snapshots oldest first, and --older-than --yes removes by reference.
+TEST(ScriptedReport, StatusDocumentAndRemoval) {
+  e2e::Bed bed(nlohmann::json::parse(R"json({
+    "username": "administrator@vsphere.local", "password": "Report-Pa55",
+    "hosts": [{"name": "esx-01.lab.local"}],
+    "vms": [
+      {"name": "old-1", "snapshots": [{"name": "weekly", "age_hours": 200, "memory": true,
+                                       "children": [{"name": "daily", "age_hours": 20,
+                                                     "children": []}]}]},
+      {"name": "fresh-1", "snapshots": [{"name": "weekly", "age_hours": 2, "children": []}]},
+      {"name": "stuck-1", "consolidation_needed": true}
+    ]
+  })json"));
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), VCSM_BINARY);
+    std::map<std::string, std::string> env;
+    for (const auto& [name, value] : bed.options({}).env) env[name] = value;
+    env["PATH"] = "/usr/bin:/bin";
+    return testbed::run_binary(args, env);
+  };
+
+  const testbed::Finished all = run({"-a", "snapshot_report", "--json"});
+  EXPECT_EQ(all.status, 1) << all.err;  // one over the limit, one VM needs consolidation
+  const nlohmann::json doc = nlohmann::json::parse(all.out);
+  ASSERT_EQ(doc["objects"].size(), 3U) << doc.dump(2);
+  EXPECT_EQ(doc["objects"][0]["vm"], "old-1");
+  EXPECT_EQ(doc["objects"][0]["name"], "weekly");
+  EXPECT_EQ(doc["objects"][0]["over_limit"], true);
+  EXPECT_EQ(doc["objects"][0]["memory"], true);
+  EXPECT_GE(doc["objects"][0]["age"].get<long long>(), 200 * 3600 - 120);
+  EXPECT_EQ(doc["objects"][1]["name"], "daily");
+  EXPECT_EQ(doc["objects"][1]["level"], 1);
+  EXPECT_EQ(doc["objects"][2]["vm"], "fresh-1");
+  EXPECT_EQ(doc["needs_consolidation"], nlohmann::json::array({"stuck-1"}));
+  EXPECT_EQ(doc["summary"]["failed"], 1);
+
+  // Narrowed to a VM with nothing over the limit: all is well.
+  const testbed::Finished fresh = run({"-a", "snapshot_report", "--vm", "fresh-*", "--yes"});
+  EXPECT_EQ(fresh.status, 0) << fresh.out << fresh.err;
+  // A longer limit takes the old one in.
+  EXPECT_EQ(run({"-a", "snapshot_report", "--vm", "old-1", "--max-age", "2w", "--yes"}).status, 0);
+
+  // A dry run names what would go and removes nothing.
+  const testbed::Finished dry = run({"-a", "snapshot_report", "--older-than", "3d", "--dry-run"});
+  EXPECT_NE(dry.out.find("weekly"), std::string::npos) << dry.out;
+  EXPECT_EQ(bed.vcsim.calls("RemoveSnapshot_Task"), 0);
+
+  // Only the old parent goes, by its reference: the same-named snapshot of fresh-1 and the
+  // child stay.
+  const testbed::Finished removed =
+      run({"-a", "snapshot_report", "--older-than", "3d", "--yes", "--json"});
+  EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+  EXPECT_EQ(bed.vcsim.calls("RemoveSnapshot_Task"), 1);
+  const nlohmann::json inventory = bed.vcsim.inventory();
+  for (const auto& vm : inventory["vms"]) {
+    if (vm["name"] == "old-1") {
+      ASSERT_EQ(vm["snapshots"].size(), 1U) << vm.dump(2);
+      EXPECT_EQ(vm["snapshots"][0]["name"], "daily");
+    }
+    if (vm["name"] == "fresh-1") {
+      EXPECT_EQ(vm["snapshots"][0]["name"], "weekly");
+    }
+  }
+}
+
 // A pass answered in the dialogs prints the line that repeats it; run by a shell without a
 // terminal, that line does the same again.
 TEST_F(ScriptedRuns, PrintedScriptRepeatsAnInteractivePass) {

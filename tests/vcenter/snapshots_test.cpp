@@ -207,6 +207,29 @@ TEST_F(SnapshotOps, DeleteActsOnTheFirstOfARepeatedNameAndPassesRemoveChildren) 
   }
 }
 
+// By reference, never by name: the child "base" goes, the root "base" above it stays. A
+// reference that is gone fails on its own, and its result is numbered apart.
+TEST_F(SnapshotOps, DeleteByReferenceLeavesASameNamedSnapshotAlone) {
+  const auto listed = bed_->manager->list_snapshots("alpha");
+  ASSERT_EQ(listed[1].name, "base");
+  ASSERT_EQ(listed[1].level, 1);
+  bed_->clear();
+  const vcenter::SnapshotTarget child{"alpha", "base", listed[1].id};
+  const auto results = bed_->manager->delete_snapshots_by_ref({child, child});
+  EXPECT_EQ(tree_of("alpha"), "base(deep,mid),other");
+  EXPECT_EQ(results.entries(), (Entries{{"alpha / base", true}, {"alpha / base (2)", false}}));
+  const auto lines = bed_->lines();
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  const std::string label =
+      line("<yellow>Deleting snapshot from VM: </yellow><cyan>{}</cyan>", "alpha");
+  EXPECT_EQ(lines[0], label);
+  EXPECT_EQ(lines[1], completed("Deleting snapshot"));
+  EXPECT_EQ(lines[2], line("<green>Snapshot '{}' deleted successfully from VM '{}'</green>", "base",
+                           "alpha"));
+  EXPECT_EQ(lines[3], label);
+  EXPECT_TRUE(shows_any_value(lines[4], "<red>Error deleting snapshot: </red><yellow>{}</yellow>"));
+}
+
 TEST_F(SnapshotOps, DeleteAllClearsTheTreeAndFindsNoSnapshotsAfterwards) {
   EXPECT_TRUE(bed_->manager->delete_all_snapshots("alpha"));
   EXPECT_TRUE(

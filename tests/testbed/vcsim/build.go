@@ -6,6 +6,7 @@ import (
 	"net/url"
 	"os"
 	"strings"
+	"time"
 
 	"github.com/vmware/govmomi/find"
 	"github.com/vmware/govmomi/object"
@@ -168,6 +169,9 @@ func (w *world) addVMs(ctx context.Context, c *vim25.Client, folders *object.Dat
 		}
 		if tmpl, ok := templates[host.ref]; ok && spec.generated {
 			vm := cloneVM(tmpl, folder.Reference(), i)
+			if spec.chain > 0 {
+				chainInMemory(vm, spec.chain)
+			}
 			w.add(vm, spec)
 			continue
 		}
@@ -192,10 +196,13 @@ func (w *world) addVMs(ctx context.Context, c *vim25.Client, folders *object.Dat
 		if err := w.addSnapshots(vm, spec.Snapshots); err != nil {
 			return fmt.Errorf("VM %q: %w", spec.Name, err)
 		}
-		w.add(vm, spec)
 		if spec.generated {
 			templates[host.ref] = vm
+			if spec.chain > 0 {
+				chainInMemory(vm, spec.chain)
+			}
 		}
+		w.add(vm, spec)
 	}
 	return nil
 }
@@ -203,6 +210,9 @@ func (w *world) addVMs(ctx context.Context, c *vim25.Client, folders *object.Dat
 func (w *world) add(vm *simulator.VirtualMachine, spec *VMSpec) {
 	entry := &vmEntry{name: spec.Name, folder: spec.Folder, ref: vm.Self, guest: guestOf(spec)}
 	shape(vm, spec, entry.guest)
+	if vm.Snapshot != nil {
+		relayout(vm)
+	}
 	w.vms = append(w.vms, entry)
 	w.vmByRef[vm.Self] = entry
 }
@@ -245,6 +255,10 @@ func shape(vm *simulator.VirtualMachine, spec *VMSpec, guest types.GuestInfo) {
 	state := types.VirtualMachinePowerState(spec.PowerState)
 	vm.Runtime.PowerState = state
 	vm.Summary.Runtime.PowerState = state
+	if spec.Consolidation {
+		vm.Runtime.ConsolidationNeeded = types.NewBool(true)
+		vm.Summary.Runtime.ConsolidationNeeded = types.NewBool(true)
+	}
 }
 
 func setGuest(vm *simulator.VirtualMachine, guest types.GuestInfo) {
@@ -270,6 +284,7 @@ func (w *world) addSnapshots(vm *simulator.VirtualMachine, specs []SnapshotSpec)
 			}
 			body := vm.CreateSnapshotTask(&types.CreateSnapshot_Task{
 				This: vm.Self, Name: s.Name, Description: s.Description, Memory: s.Memory,
+				Quiesce: s.Quiesced,
 			}).(*methods.CreateSnapshot_TaskBody)
 			task := simulator.Map.Get(body.Res.Returnval).(*simulator.Task)
 			if task.Info.Error != nil {
@@ -282,6 +297,11 @@ func (w *world) addSnapshots(vm *simulator.VirtualMachine, specs []SnapshotSpec)
 				state = types.VirtualMachinePowerStatePoweredOn
 			}
 			setSnapshotState(vm, ref, state)
+			if s.AgeHours > 0 {
+				if node := nodeInTree(vm.Snapshot.RootSnapshotList, ref); node != nil {
+					node.CreateTime = time.Now().Add(-time.Duration(s.AgeHours * float64(time.Hour)))
+				}
+			}
 			if s.Current {
 				r := ref
 				current = &r

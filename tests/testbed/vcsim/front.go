@@ -115,6 +115,7 @@ func (l *launcher) pass(w http.ResponseWriter, r *http.Request, body []byte, m *
 		call(l.inner, r, body).replay(w)
 		return
 	}
+	owner, changed := snapshotOwner(m)
 	var removal *snapshotRemoval
 	if req, ok := m.Body.(*types.RemoveSnapshot_Task); ok {
 		removal = beforeRemoval(req.This)
@@ -129,6 +130,9 @@ func (l *launcher) pass(w http.ResponseWriter, r *http.Request, body []byte, m *
 			}
 		case *types.RemoveSnapshot_Task:
 			removal.after()
+		}
+		if changed {
+			relayoutLocked(owner)
 		}
 		if guestMethods[m.Name] {
 			l.restoreGuest(target(m.This))

@@ -31,8 +31,10 @@ type VMSpec struct {
 	GuestFullName *string        `json:"guest_full_name,omitempty"`
 	Host          string         `json:"host,omitempty"`
 	Snapshots     []SnapshotSpec `json:"snapshots,omitempty"`
+	Consolidation bool           `json:"consolidation_needed,omitempty"`
 
 	generated bool // made from "generate": may be cloned in memory from a sibling
+	chain     int  // generated: the length of its snapshot chain, made in memory
 }
 
 type SnapshotSpec struct {
@@ -40,12 +42,16 @@ type SnapshotSpec struct {
 	Description string         `json:"description,omitempty"`
 	Memory      bool           `json:"memory,omitempty"`
 	Current     bool           `json:"current,omitempty"`
+	Quiesced    bool           `json:"quiesced,omitempty"`
+	AgeHours    float64        `json:"age_hours,omitempty"`
 	Children    []SnapshotSpec `json:"children,omitempty"`
 }
 
 type GenerateSpec struct {
 	VMs    int    `json:"vms"`
 	Prefix string `json:"prefix"`
+	// Every that-many'th VM holds a chain of 1 to 4 snapshots; 0: none.
+	SnapshotEvery int `json:"snapshot_every,omitempty"`
 }
 
 var powerStates = map[string]bool{"poweredOn": true, "poweredOff": true, "suspended": true}
@@ -88,7 +94,10 @@ func (inv *Inventory) expand() error {
 		return fmt.Errorf("VMs need at least one host")
 	}
 	if g := inv.Generate; g != nil && g.VMs > 0 {
-		gen := generatedVMs(g.Prefix, g.VMs)
+		if g.SnapshotEvery < 0 {
+			return fmt.Errorf("generate: snapshot_every must not be negative")
+		}
+		gen := generatedVMs(g.Prefix, g.VMs, g.SnapshotEvery)
 		for i := range gen {
 			gen[i].Host = inv.Hosts[i%len(inv.Hosts)].Name
 		}
@@ -127,8 +136,9 @@ func countCurrent(tree []SnapshotSpec) int {
 }
 
 // generatedVMs makes benchmark VMs: every other one running with an IPv4 address from
-// 198.18.0.0/15 and an IPv6 address from 2001:db8::/32.
-func generatedVMs(prefix string, n int) []VMSpec {
+// 198.18.0.0/15 and an IPv6 address from 2001:db8::/32; with `every`, VM number k*every
+// holds a chain of 1 + (k-1) mod 4 snapshots.
+func generatedVMs(prefix string, n, every int) []VMSpec {
 	width := len(strconv.Itoa(n))
 	guest, tools := "Ubuntu Linux (64-bit)", "toolsOk"
 	vms := make([]VMSpec, n)
@@ -146,6 +156,9 @@ func generatedVMs(prefix string, n int) []VMSpec {
 			vm.PowerState = "poweredOn"
 			vm.IP = &ip
 			vm.Nets = [][]string{{ip, fmt.Sprintf("2001:db8::%x", num)}}
+		}
+		if every > 0 && num%every == 0 {
+			vm.chain = 1 + (num/every-1)%4
 		}
 		vms[i] = vm
 	}

@@ -28,7 +28,8 @@ import (
 
 // One simulator per test process (the simulator's registry is global), built from the
 // small inventory that the C++ tests use too, plus four generated VMs: gen-1 and gen-2 are
-// made in full on the two hosts, gen-3 and gen-4 are copies of them.
+// made in full on the two hosts, gen-3 and gen-4 are copies of them; every second one holds
+// a chain of snapshots, gen-2 of one and gen-4 of two.
 var (
 	server *httptest.Server
 	inv    *Inventory
@@ -39,7 +40,7 @@ func TestMain(m *testing.M) {
 	if inv, err = readInventory("../inventories/small.json"); err != nil {
 		panic(err)
 	}
-	inv.Generate = &GenerateSpec{VMs: 4, Prefix: "gen-"}
+	inv.Generate = &GenerateSpec{VMs: 4, Prefix: "gen-", SnapshotEvery: 2}
 	if err = inv.expand(); err != nil {
 		panic(err)
 	}
@@ -600,8 +601,69 @@ func TestGeneratedVMs(t *testing.T) {
 			left = append(left, fmt.Sprintf("%s %v %d", name, vm["power_state"], len(vm["snapshots"].([]interface{}))))
 		}
 	}
-	if strings.Join(left, ",") != "gen-1 poweredOn 1,gen-2 poweredOff 0,gen-4 poweredOff 0" {
+	if strings.Join(left, ",") != "gen-1 poweredOn 1,gen-2 poweredOff 1,gen-4 poweredOff 1" {
 		t.Errorf("after destroying gen-3: %v", left)
+	}
+}
+
+// The layout follows the tree: a copied VM's chain of two, then after its first snapshot
+// is removed. Sizes as the README gives them.
+func TestLayoutFollowsTheSnapshotTree(t *testing.T) {
+	ctx := context.Background()
+	c := login(t)
+	vm := vmNamed(t, c, "gen-4")
+	read := func() mo.VirtualMachine {
+		var mvm mo.VirtualMachine
+		if err := vm.Properties(ctx, vm.Reference(), []string{"snapshot", "layoutEx"}, &mvm); err != nil {
+			t.Fatal(err)
+		}
+		return mvm
+	}
+	size := func(l *types.VirtualMachineFileLayoutEx, units []types.VirtualMachineFileLayoutExDiskUnit) []int64 {
+		var sizes []int64
+		for _, u := range units {
+			for _, k := range u.FileKey {
+				sizes = append(sizes, l.File[k].Size)
+			}
+		}
+		return sizes
+	}
+	mvm := read()
+	first := mvm.Snapshot.RootSnapshotList[0]
+	second := first.ChildSnapshotList[0]
+	l := mvm.LayoutEx
+	if len(l.Snapshot) != 2 || l.Snapshot[0].Key != first.Snapshot || l.Snapshot[1].Key != second.Snapshot {
+		t.Fatalf("snapshot layouts %+v", l.Snapshot)
+	}
+	const k, m, g = int64(1) << 10, int64(1) << 20, int64(1) << 30
+	// Disk 1 of each: the first froze the base disk, the second added the first's delta,
+	// and the running disk the second's.
+	if got := size(l, l.Snapshot[0].Disk[1].Chain); !reflect.DeepEqual(got, []int64{k, 16 * g}) {
+		t.Errorf("first snapshot's chain: %v", got)
+	}
+	if got := size(l, l.Snapshot[1].Disk[1].Chain); !reflect.DeepEqual(got, []int64{k, 16 * g, k, 512 * m}) {
+		t.Errorf("second snapshot's chain: %v", got)
+	}
+	if got := size(l, l.Disk[1].Chain); !reflect.DeepEqual(got, []int64{k, 16 * g, k, 512 * m, k, 1024 * m}) {
+		t.Errorf("running chain: %v", got)
+	}
+	if l.File[l.Snapshot[0].DataKey].Size != m || l.Snapshot[0].MemoryKey != -1 {
+		t.Errorf("first snapshot's files: %+v", l.Snapshot[0])
+	}
+	if age := time.Since(first.CreateTime); age < 71*time.Hour || age > 73*time.Hour {
+		t.Errorf("first snapshot taken %v ago", age)
+	}
+
+	res, err := methods.RemoveSnapshot_Task(ctx, c, &types.RemoveSnapshot_Task{This: first.Snapshot})
+	if err != nil {
+		t.Fatal(err)
+	}
+	if s := taskInfo(t, c, res.Returnval).State; s != types.TaskInfoStateSuccess {
+		t.Fatalf("remove: %s", s)
+	}
+	l = read().LayoutEx
+	if len(l.Snapshot) != 1 || l.Snapshot[0].Key != second.Snapshot || len(l.Snapshot[0].Disk[0].Chain) != 1 {
+		t.Errorf("after the removal: %+v", l.Snapshot)
 	}
 }
 

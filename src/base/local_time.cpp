@@ -25,7 +25,6 @@ bool is_at(std::string_view text, std::size_t pos, char c) {
 }  // namespace
 
 std::string local_iso_time(std::string_view text) {
-  const std::string unchanged(text);
   std::tm utc{};
   int year = 0, month = 0;
   if (!(read_number(text, 0, 4, year) && is_at(text, 4, '-') && read_number(text, 5, 2, month) &&
@@ -33,7 +32,7 @@ std::string local_iso_time(std::string_view text) {
         read_number(text, 11, 2, utc.tm_hour) && is_at(text, 13, ':') &&
         read_number(text, 14, 2, utc.tm_min) && is_at(text, 16, ':') &&
         read_number(text, 17, 2, utc.tm_sec))) {
-    return unchanged;
+    return std::string(text);
   }
   utc.tm_year = year - 1900;
   utc.tm_mon = month - 1;
@@ -42,7 +41,7 @@ std::string local_iso_time(std::string_view text) {
   if (is_at(text, pos, '.')) {
     const std::size_t start = ++pos;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-    if (pos == start) return unchanged;
+    if (pos == start) return std::string(text);
     fraction = text.substr(start, std::min<std::size_t>(pos - start, 6));
     fraction.resize(6, '0');
     if (fraction == "000000") fraction.clear();
@@ -54,19 +53,20 @@ std::string local_iso_time(std::string_view text) {
     int hours = 0, minutes = 0;
     if (!(read_number(text, pos + 1, 2, hours) && is_at(text, pos + 3, ':') &&
           read_number(text, pos + 4, 2, minutes))) {
-      return unchanged;
+      return std::string(text);
     }
     offset = (text[pos] == '-' ? -1 : 1) * (hours * 3600L + minutes * 60L);
     pos += 6;
   }
-  if (pos != text.size()) return unchanged;
+  if (pos != text.size()) return std::string(text);
 
   const std::time_t instant = timegm(&utc) - offset;
   std::tm local{};
   tzset();  // localtime_r need not read TZ itself
-  if (localtime_r(&instant, &local) == nullptr) return unchanged;
+  if (localtime_r(&instant, &local) == nullptr) return std::string(text);
   char stamp[32];
-  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local) == 0) return unchanged;
+  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local) == 0)
+    return std::string(text);
   std::string out = stamp;
   if (!fraction.empty()) out += "." + fraction;
   const long east = local.tm_gmtoff;

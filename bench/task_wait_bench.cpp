@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   const std::size_t count = static_cast<std::size_t>(std::atoi(argv[1]));
   terminal::Console console(bench::null_stream(), false);
   vcenter::VCenterSnapshotManager manager(
-      env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
+      env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), 443,
       vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                .console = &console,
                                .transport = net::make_http_client});

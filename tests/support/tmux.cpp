@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "base/shell_words.h"
+#include "base/shell_quote.h"
 #include "support/split_lines.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "base/shell_words.h"
+#include "base/shell_quote.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "base/shell_words.h"
+#include "base/shell_quote.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace shell_words_test {
+namespace shell_quote_test {
 namespace {
 
 const std::vector<std::string> kAwkwardWords = {
@@ -84,4 +84,4 @@ TEST(ShellLine, JoinsProgramWordsAndOptionsWithBlanks) {
 }
 
 }  // namespace
-}  // namespace shell_words_test
+}  // namespace shell_quote_test

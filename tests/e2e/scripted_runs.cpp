@@ -2,6 +2,7 @@
 // JSON document on standard output and an exit status that tells how the objects fared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -302,6 +303,60 @@ TEST_F(ScriptedRuns, ExitStatusesTellHowTheRunEnded) {
       EXPECT_EQ(tasks_started(), before);
     }
   }
+}
+
+// A pass answered in the dialogs prints the line that repeats it; run by a shell without a
+// terminal, that line does the same again.
+TEST_F(ScriptedRuns, PrintedScriptRepeatsAnInteractivePass) {
+  const std::string vm_name = "web 01 'quoted'";
+  const std::string snapshot = "it's a \"test\" * $HOME";
+  auto count = [&] {
+    const auto names = snapshot_names(vm(vm_name)["snapshots"]);
+    return std::count(names.begin(), names.end(), snapshot);
+  };
+  tmux::Options options = bed_->options({"--print-script", "--once"});
+  options.width = 400;  // the printed line stays on one screen line
+  tmux::Session s(options);
+  e2e::choose_operation(s, "create");
+  s.wait_for("Choose VM(s) to manage:");
+  s.type("quoted");  // the picker narrows to the one VM
+  s.wait_for("(1 of ");
+  s.key("Space");
+  s.wait_for("[*] " + vm_name);
+  s.key("Enter");
+  s.wait_for("Enter snapshot name:");
+  for (int i = 0; i < 30; ++i) s.key("BSpace");
+  s.wait_gone("Snapshot-");
+  s.type(snapshot);
+  s.key("Enter");
+  s.wait_for("Enter snapshot description (optional):");
+  s.type("é ünïcode");
+  s.key("Enter");
+  s.wait_for("Snapshot Options");
+  e2e::tick_and_confirm(s, {"Include memory", "Quiesce filesystem"}, {"Quiesce filesystem"});
+  s.wait_for("Yes, create now");
+  s.key("Enter");
+  EXPECT_EQ(s.wait_exit(), 0);
+  ASSERT_EQ(count(), 1);
+
+  std::string line;
+  for (const auto& shown : testbed::split_lines(s.transcript())) {
+    if (shown.find("--action=create") != std::string::npos) line = shown;
+  }
+  ASSERT_FALSE(line.empty()) << s.transcript();
+  EXPECT_NE(line.find("--yes"), std::string::npos) << line;
+  EXPECT_NE(line.find("--quiesce"), std::string::npos) << line;
+  EXPECT_EQ(line.find("--memory"), std::string::npos) << line;
+
+  std::map<std::string, std::string> env;
+  for (const auto& [name, value] : bed_->options({}).env) env[name] = value;
+  env["PATH"] = "/usr/bin:/bin";
+  env["HOME"] = "/nonexistent";
+  const testbed::Finished again = testbed::run_binary({"/bin/sh", "-c", line}, env);
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(count(), 2) << again.out;
+  EXPECT_NE(again.out.find("Snapshot '" + snapshot + "' created successfully"), std::string::npos)
+      << again.out;
 }
 
 }  // namespace

@@ -5,128 +5,139 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vcenter/console_reporter.h"
+#include "base/json_writer.h"
+#include "vcenter/results_document.h"
 
 namespace app {
 
-using Json = nlohmann::ordered_json;
-
-// Shows every event on the console as usual and keeps each object's outcome and warnings.
-struct JsonDocument::Recorder : vcenter::Reporter {
-  explicit Recorder(terminal::Console& console) : shown(console) {}
-  void outcome(const vcenter::Outcome& o) override {
-    shown.outcome(o);
-    Entry& e = entry(o.object);
-    e.ok = o.ok;
-    e.reason = o.reason;
-    e.produced = o.produced;
-  }
-  void warning(const vcenter::Warning& w) override {
-    shown.warning(w);
-    if (!w.object.empty()) entry(w.object).warnings.push_back(w.text);
-  }
-  void progress(const vcenter::Progress& p) override { shown.progress(p); }
-  void progress_done() override { shown.progress_done(); }
-
-  struct Entry {
-    bool ok = false;
-    std::string reason;
-    std::string produced;
-    std::vector<std::string> warnings;
-  };
-  Entry& entry(const std::string& name) {
-    auto [it, added] = index.try_emplace(name, entries.size());
-    if (added) entries.emplace_back();
-    return entries[it->second];
-  }
-  const Entry* find(const std::string& name) const {
-    auto it = index.find(name);
-    return it == index.end() ? nullptr : &entries[it->second];
-  }
-
-  vcenter::ConsoleReporter shown;
-  std::vector<Entry> entries;
-  std::unordered_map<std::string, std::size_t> index;
-};
-
-JsonDocument::JsonDocument(const Args& args)
-    : action_(args.action), dry_run_(args.answers.dry_run) {}
-JsonDocument::~JsonDocument() = default;
-
-vcenter::Reporter* JsonDocument::reporter(terminal::Console& console) {
-  recorder_ = std::make_unique<Recorder>(console);
-  return recorder_.get();
-}
-
 namespace {
 
-Json vm_object(const vcenter::VmInfo& vm) {
-  return {{"name", vm.name},
-          {"power_state", vm.power_state},
-          {"ip_addresses", vm.ip_addresses},
-          {"tools_status", vm.tools_status},
-          {"guest_os", vm.guest_os}};
+// A value of a pass's own parts (the snapshot report), written without loss like the rest.
+void write_value(base::JsonWriter& writer, const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object:
+      writer.begin_object();
+      for (const auto& [key, member] : value.items()) {
+        writer.key(key);
+        write_value(writer, member);
+      }
+      writer.end_object();
+      break;
+    case nlohmann::json::value_t::array:
+      writer.begin_array();
+      for (const auto& element : value) write_value(writer, element);
+      writer.end_array();
+      break;
+    case nlohmann::json::value_t::string:
+      writer.text(value.get_ref<const std::string&>());
+      break;
+    case nlohmann::json::value_t::boolean:
+      writer.flag(value.get<bool>());
+      break;
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      writer.number(value.get<std::int64_t>());
+      break;
+    default:
+      writer.null_value();
+  }
 }
 
-Json snapshot_object(const vcenter::SnapshotInfo& s) {
-  return {{"name", s.name},
-          {"description", s.description},
-          {"create_time", s.create_time},
-          {"memory", s.memory},
-          {"id", s.id.value},
-          {"level", s.level}};
+// The objects acted on, in the order given: each with what the reporter recorded of it,
+// the pass's flag and reason deciding.
+std::vector<vcenter::ObjectRecord> acted_on(const base::Results& results,
+                                            const vcenter::OutcomeLog* log) {
+  std::unordered_map<std::string, const vcenter::ObjectRecord*> recorded;
+  if (log != nullptr) {
+    for (const auto& object : log->objects()) recorded[object.name] = &object;
+  }
+  std::vector<vcenter::ObjectRecord> objects;
+  for (const auto& [name, ok] : results.entries()) {
+    auto it = recorded.find(name);
+    vcenter::ObjectRecord object =
+        it != recorded.end() ? *it->second : vcenter::ObjectRecord{.name = name};
+    object.ok = ok;
+    const std::string& reason = results.reason(name);
+    if (ok) {
+      object.error.clear();
+    } else if (!reason.empty() || object.error.empty()) {
+      object.error = reason;
+    }
+    objects.push_back(std::move(object));
+  }
+  return objects;
 }
 
 }  // namespace
 
+JsonDocument::JsonDocument(const Args& args)
+    : action_(args.action), dry_run_(args.answers.dry_run) {}
+
+vcenter::Reporter* JsonDocument::reporter(terminal::Console& console) {
+  shown_ = std::make_unique<vcenter::ConsoleReporter>(console);
+  log_ = std::make_unique<vcenter::OutcomeLog>(*shown_);
+  return log_.get();
+}
+
 void JsonDocument::write(std::ostream& out, const RunRecord& record) const {
-  Json objects = Json::array();
   const std::optional<std::string> key = record.action ? record.action : action_;
   const std::string action = key.value_or("");
+  const workflows::PassResult& pass = record.pass;
+
+  std::vector<vcenter::ObjectRecord> objects;
+  vcenter::ObjectMembers members;
+  vcenter::DocumentMembers extra;
   if (action == "list_vms_ips") {
-    for (const auto& vm : record.pass.vm_rows) {
-      Json o = vm_object(vm);
-      o["ok"] = true;
-      objects.push_back(std::move(o));
-    }
+    objects = vcenter::vm_objects(pass.vm_rows);
+    members = vcenter::vm_info_members(pass.vm_rows);
   } else if (action == "list") {
-    for (const auto& [vm, tree] : record.pass.snapshot_trees) {
-      Json snapshots = Json::array();
-      for (const auto& s : tree) snapshots.push_back(snapshot_object(s));
-      objects.push_back({{"name", vm}, {"ok", true}, {"snapshots", std::move(snapshots)}});
+    for (const auto& [vm, tree] : pass.snapshot_trees) objects.push_back({.name = vm, .ok = true});
+    members = [&pass](base::JsonWriter& writer, std::size_t index) {
+      writer.key("snapshots");
+      vcenter::write_snapshot_tree(writer, pass.snapshot_trees[index].second);
+    };
+  } else if (pass.report.is_object() && pass.results.entries().empty()) {
+    // One object per snapshot, oldest first; one over the age limit counts as failed.
+    const nlohmann::json& snapshots = pass.report["objects"];
+    for (const auto& snapshot : snapshots) {
+      objects.push_back({.name = snapshot.value("name", std::string()),
+                         .ok = !snapshot.value("over_limit", false)});
     }
-  } else if (action == "snapshot_report" && record.pass.results.entries().empty()) {
-    // One object per snapshot, oldest first; the removals, when they ran, are the objects
-    // instead (below).
-    if (record.pass.report.is_object()) objects = record.pass.report["objects"];
+    members = [&snapshots](base::JsonWriter& writer, std::size_t index) {
+      for (const auto& [name, value] : snapshots[index].items()) {
+        if (name == "name") continue;
+        writer.key(name);
+        write_value(writer, value);
+      }
+    };
   } else {
-    for (const auto& [name, ok] : record.pass.results.entries()) {
-      Json o = {{"name", name}, {"ok", ok}};
-      const Recorder::Entry* e = recorder_ ? recorder_->find(name) : nullptr;
-      const std::string& reason = record.pass.results.reason(name);
-      if (!ok) o["error"] = reason.empty() && e ? e->reason : reason;
-      if (e && !e->produced.empty()) o["produced"] = e->produced;
-      if (e && !e->warnings.empty()) o["warnings"] = e->warnings;
-      objects.push_back(std::move(o));
-    }
+    objects = acted_on(pass.results, log_.get());
   }
-  int succeeded = 0;
-  int failed = 0;
-  for (const auto& o : objects) {
-    // A report's snapshot counts as failed when it is over the age limit.
-    const bool ok = o.contains("ok") ? o["ok"].get<bool>() : !o.value("over_limit", false);
-    (ok ? succeeded : failed) += 1;
+  if (pass.report.is_object()) {
+    extra = [&pass](base::JsonWriter& writer) {
+      for (const char* list : {"deep_chains", "needs_consolidation"}) {
+        writer.key(list);
+        write_value(writer, pass.report[list]);
+      }
+    };
   }
-  Json document = {{"action", key ? Json(*key) : Json(nullptr)},
-                   {"dry_run", dry_run_},
-                   {"objects", std::move(objects)},
-                   {"summary", {{"succeeded", succeeded}, {"failed", failed}}}};
-  if (record.pass.report.is_object()) {
-    document["deep_chains"] = record.pass.report["deep_chains"];
-    document["needs_consolidation"] = record.pass.report["needs_consolidation"];
+  if (record.ending != Ending::completed) {
+    auto after = extra;
+    extra = [after, &record](base::JsonWriter& writer) {
+      if (after) after(writer);
+      writer.member("error", record.error);
+    };
   }
-  if (record.ending != Ending::completed) document["error"] = record.error;
-  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
+  const std::vector<vcenter::LooseWarning> loose =
+      log_ ? log_->loose_warnings() : std::vector<vcenter::LooseWarning>{};
+  out << vcenter::results_document({.action = action,
+                                    .dry_run = dry_run_,
+                                    .objects = objects,
+                                    .warnings = loose,
+                                    .object_members = members,
+                                    .document_members = extra})
+      << std::flush;
 }
 
 }  // namespace app

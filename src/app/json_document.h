@@ -9,16 +9,14 @@
 #include "app/args.h"
 #include "app/run_record.h"
 #include "terminal/console.h"
-#include "vcenter/reporter.h"
+#include "vcenter/console_reporter.h"
+#include "vcenter/outcome_log.h"
 
 namespace app {
 
 class JsonDocument {
  public:
   explicit JsonDocument(const Args& args);
-  ~JsonDocument();
-  JsonDocument(const JsonDocument&) = delete;
-  JsonDocument& operator=(const JsonDocument&) = delete;
 
   // The reporter for the manager: it shows every line on `console` as usual and records the
   // outcomes and warnings for the document.
@@ -27,10 +25,10 @@ class JsonDocument {
   void write(std::ostream& out, const RunRecord& record) const;
 
  private:
-  struct Recorder;
   std::optional<std::string> action_;  // as given, for a run that ends before its pass
   bool dry_run_;
-  std::unique_ptr<Recorder> recorder_;
+  std::unique_ptr<vcenter::ConsoleReporter> shown_;
+  std::unique_ptr<vcenter::OutcomeLog> log_;
 };
 
 }  // namespace app

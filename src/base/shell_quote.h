@@ -1,27 +1,25 @@
 #pragma once
-// A word as a POSIX shell reads it back exactly: bare when it needs no quotes, else in
-// single quotes with each quote written as '\''.
+// Command lines that a POSIX shell reads back word for word: the line that repeats a run
+// without its dialogs.
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace base {
 
-inline std::string shell_quote(const std::string& word) {
-  bool bare = !word.empty();
-  for (char c : word) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      std::string("_@%+=:,./-").find(c) != std::string::npos;
-    if (!safe) bare = false;
-  }
-  if (bare) return word;
-  std::string out = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+// `word` as one shell word: bare when it holds only [A-Za-z0-9_@%+=:,./-], else in single
+// quotes, each ' written as '\''. The empty word is ''.
+std::string shell_quote(std::string_view word);
+
+// An option of the line: "--yes" alone, or "--vm" and its value as two words.
+struct ShellOption {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+// The program's words, then the options in order, each word quoted, joined by blanks.
+std::string shell_line(const std::vector<std::string>& program,
+                       const std::vector<ShellOption>& options);
 
 }  // namespace base

@@ -1,10 +1,8 @@
 #include "workflows/pickers.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
-#include <unordered_set>
 
+#include "base/name_patterns.h"
 #include "base/text.h"
 
 namespace workflows {
@@ -61,59 +59,16 @@ std::vector<terminal::Choice> same_value_and_label(const std::vector<std::string
   return choices;
 }
 
-bool is_glob(const std::string& pattern);
-
-// A name as a pattern that matches only itself; a name without *, ? or [ already is one.
-std::string glob_escape(const std::string& name) {
-  if (!is_glob(name)) return name;
-  std::string out;
-  for (char c : name) {
-    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-bool is_glob(const std::string& pattern) {
-  return pattern.find_first_of("*?[") != std::string::npos;
-}
-
 // Every name that a pattern matches, in the order of `names`, each once.
 std::vector<std::string> matching(const std::vector<std::string>& names,
                                   const std::vector<std::string>& patterns,
                                   const PickerTexts& texts) {
-  std::unordered_set<std::string> exact;
-  std::vector<const std::string*> globs;
   for (const auto& pattern : patterns) {
     if (pattern.empty()) throw CommandLineError{std::string("empty pattern for ") + texts.option};
-    if (is_glob(pattern)) {
-      globs.push_back(&pattern);
-    } else {
-      exact.insert(pattern);
-    }
   }
-  std::unordered_set<const std::string*> used;
-  std::vector<std::string> picked;
-  for (const auto& name : names) {
-    bool hit = false;
-    if (exact.count(name) != 0) {
-      hit = true;
-      for (const auto& pattern : patterns) {
-        if (pattern == name) used.insert(&pattern);
-      }
-    }
-    for (const std::string* glob : globs) {
-      if (fnmatch(glob->c_str(), name.c_str(), 0) == 0) {
-        hit = true;
-        used.insert(glob);
-      }
-    }
-    if (hit) picked.push_back(name);
-  }
-  for (const auto& pattern : patterns) {
-    if (used.count(&pattern) == 0) throw CommandLineError{base::fill(texts.no_match, {pattern})};
-  }
-  return picked;
+  base::PatternMatch match = base::match_patterns(names, patterns);
+  if (match.unmatched) throw CommandLineError{base::fill(texts.no_match, {*match.unmatched})};
+  return std::move(match.picked);
 }
 
 std::optional<std::vector<std::string>> pick(vcenter::VCenterSnapshotManager& manager,
@@ -145,7 +100,7 @@ std::optional<std::vector<std::string>> pick(vcenter::VCenterSnapshotManager& ma
     if (!chosen) return std::vector<std::string>{};
     picked = std::vector<std::string>{*chosen};
   }
-  for (const auto& name : *picked) asker.said(texts.option, glob_escape(name));
+  for (const auto& name : *picked) asker.said(texts.option, base::glob_escape(name));
   return picked;
 }
 

@@ -201,10 +201,11 @@ TEST_F(ScriptedRuns, EveryOperationRunsFromItsOptions) {
        [](const nlohmann::json& doc) {
          ASSERT_EQ(doc["objects"].size(), 1U);
          const auto& tree = doc["objects"][0]["snapshots"];
-         ASSERT_EQ(tree.size(), 2U) << doc.dump(2);
+         ASSERT_EQ(tree.size(), 1U) << doc.dump(2);
          EXPECT_EQ(tree[0]["name"], "base");
-         EXPECT_EQ(tree[1]["name"], "patched");
-         EXPECT_EQ(tree[1]["level"], 1);
+         ASSERT_EQ(tree[0]["children"].size(), 1U) << doc.dump(2);
+         EXPECT_EQ(tree[0]["children"][0]["name"], "patched");
+         EXPECT_EQ(tree[0]["children"][0]["level"], 1);
          EXPECT_FALSE(tree[0]["create_time"].get<std::string>().empty());
        }},
       {{"-a", "create", "--vm", "snap-b", "--name", "pre patch", "--description", "night",

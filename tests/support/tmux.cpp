@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/shell_quote.h"
 #include "support/split_lines.h"
 
 extern char** environ;
@@ -23,18 +24,6 @@ namespace tmux {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string shell_quote(const std::string& s) {
-  std::string quoted = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 struct Run {
   int status;
@@ -120,15 +109,17 @@ Session::Session(const Options& options) : socket_(unique_socket()), target_("ma
   status_file_ = dir_ + "/status";
   // The shell writes the status (tmux's own pane status proved unreliable); its trap
   // keeps it alive when Ctrl-C or Ctrl-\ reaches the whole foreground group.
-  std::string script = "trap : INT QUIT; env -i PATH=" +
-                       shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
-                       " HOME=" + shell_quote(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") +
-                       " LANG=C.UTF-8 \"TERM=$TERM\"";
-  for (const auto& [name, value] : options.env) script += " " + shell_quote(name + "=" + value);
-  for (const auto& arg : options.argv) script += " " + shell_quote(arg);
-  if (!options.stdin_file.empty()) script += " < " + shell_quote(options.stdin_file);
+  std::string script =
+      "trap : INT QUIT; env -i PATH=" +
+      base::shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
+      " HOME=" + base::shell_quote(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") +
+      " LANG=C.UTF-8 \"TERM=$TERM\"";
+  for (const auto& [name, value] : options.env)
+    script += " " + base::shell_quote(name + "=" + value);
+  for (const auto& arg : options.argv) script += " " + base::shell_quote(arg);
+  if (!options.stdin_file.empty()) script += " < " + base::shell_quote(options.stdin_file);
   // The shell then stays, since tmux scrolls the screen of a dead pane by a line.
-  script += "; echo $? > " + shell_quote(status_file_) + "; exec sleep infinity";
+  script += "; echo $? > " + base::shell_quote(status_file_) + "; exec sleep infinity";
 
   std::vector<std::string> args = {"start-server",
                                    ";",

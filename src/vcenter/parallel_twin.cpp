@@ -55,10 +55,7 @@ class ParallelTwin {
     ReporterInPlace in_place(manager_, blocks_);
     try {
       while (done_ < names_.size()) {
-        while (flights_.size() < limit_ && next_ < names_.size() && !in_flight(names_[next_])) {
-          base::throw_if_interrupted();
-          start(next_++);
-        }
+        fill();
         if (flights_.empty()) continue;
         show_counts();
         wait();
@@ -79,6 +76,14 @@ class ParallelTwin {
   bool in_flight(const std::string& name) const {
     return std::any_of(flights_.begin(), flights_.end(),
                        [&](const Flight& flight) { return names_[flight.object] == name; });
+  }
+
+  // Starts objects while fewer tasks than the bound run.
+  void fill() {
+    while (flights_.size() < limit_ && next_ < names_.size() && !in_flight(names_[next_])) {
+      base::throw_if_interrupted();
+      start(next_++);
+    }
   }
 
   void start(std::size_t object) {
@@ -122,11 +127,17 @@ class ParallelTwin {
       }
       return;
     }
+    std::vector<std::pair<Flight, vsphere::EndedTask>> landed;
     for (vsphere::EndedTask& end : ended) {
       auto found = std::find_if(flights_.begin(), flights_.end(),
                                 [&](const Flight& flight) { return flight.task == end.task; });
       if (found == flights_.end()) continue;
-      Flight flight = take_flight(static_cast<std::size_t>(found - flights_.begin()));
+      landed.emplace_back(take_flight(static_cast<std::size_t>(found - flights_.begin())),
+                          std::move(end));
+    }
+    // The next tasks start first: the ended ones' reports then run while those do.
+    fill();
+    for (auto& [flight, end] : landed) {
       const std::string& name = names_[flight.object];
       blocks_.select(flight.object);
       if (end.failure) {

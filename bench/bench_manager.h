@@ -21,7 +21,7 @@ inline std::string env(const char* name) {
 inline std::unique_ptr<vcenter::VCenterSnapshotManager> bench_manager() {
   static terminal::Console console(null_stream(), false);
   return std::make_unique<vcenter::VCenterSnapshotManager>(
-      env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
+      env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), 443,
       vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                .console = &console,
                                .transport = net::make_http_client});

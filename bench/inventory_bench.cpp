@@ -24,7 +24,7 @@ vcenter::VCenterSnapshotManager& manager() {
   static terminal::Console console(bench::null_stream(), false);
   static auto instance = [] {
     auto m = std::make_unique<vcenter::VCenterSnapshotManager>(
-        env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
+        env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), 443,
         vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                  .console = &console,
                                  .transport = net::make_http_client});

@@ -31,7 +31,7 @@ std::string env(const char* name, const char* fallback = "") {
 std::unique_ptr<vcenter::VCenterSnapshotManager> connected() {
   static terminal::Console console(bench::null_stream(), false);
   auto m = std::make_unique<vcenter::VCenterSnapshotManager>(
-      env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
+      env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), 443,
       vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                .console = &console,
                                .transport = net::make_http_client});

@@ -1,5 +1,6 @@
 // vcsm: snapshots, power and DNS records of a vSphere installation, from the terminal.
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "app/diagnostic_log.h"
 #include "app/dotenv.h"
+#include "app/json_document.h"
 #include "app/main_interactive.h"
 #include "app/options.h"
 #include "app/top_level_handler.h"
@@ -31,10 +33,20 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     std::cerr << exit->err << std::flush;
     return exit->status;
   }
-  vcenter::Args& args = std::get<vcenter::Args>(outcome);
+  app::Args& args = std::get<app::Args>(outcome);
 
   terminal::NewtDialogs dialogs;
-  terminal::Console& console = terminal::Console::standard();
-  return app::run_with_top_level_handler([&] { app::main_interactive(args, dialogs, console); },
-                                         console, std::cerr);
+  // Under --json standard output carries the document alone; the lines go to standard error.
+  terminal::Console& console =
+      args.json ? terminal::Console::errors() : terminal::Console::standard();
+  app::RunSettings settings{.can_ask = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1,
+                            .program = argv[0]};
+  app::RunRecord record;
+  app::JsonDocument document(args);
+  if (args.json) settings.reporter = document.reporter(console);
+  const int status = app::run_with_top_level_handler(
+      [&] { app::main_interactive(args, dialogs, console, settings, &record); }, console, std::cerr,
+      &record, args.scripted());
+  if (args.json) document.write(std::cout, record);
+  return status;
 }

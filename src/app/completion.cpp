@@ -27,7 +27,8 @@ std::string unique_prefixes(const std::string& long_form, const std::vector<Opti
 std::string bash_completion() {
   const auto options = option_spellings();
   std::string words;
-  std::string valued;  // case pattern of the spellings that take an operation key
+  std::string keyed;  // case pattern of the spellings that take an operation key
+  std::string free;   // and of those that take any other value: nothing to offer
   for (const auto& o : options) {
     for (const auto* form : {&o.short_form, &o.long_form}) {
       if (form->empty()) continue;
@@ -35,9 +36,10 @@ std::string bash_completion() {
       words += *form;
     }
     if (!o.takes_value) continue;
-    if (!valued.empty()) valued += '|';
-    if (!o.short_form.empty()) valued += o.short_form + '|';
-    valued += unique_prefixes(o.long_form, options);
+    std::string& pattern = o.long_form == "--action" ? keyed : free;
+    if (!pattern.empty()) pattern += '|';
+    if (!o.short_form.empty()) pattern += o.short_form + '|';
+    pattern += unique_prefixes(o.long_form, options);
   }
   std::string keys;
   for (const Operation& op : operation_table()) {
@@ -56,9 +58,14 @@ std::string bash_completion() {
          "  if [[ $cur == = ]]; then cur=''; fi\n"
          "  case $prev in\n"
          "    " +
-         valued +
+         keyed +
          ")\n"
          "      COMPREPLY=($(compgen -W \"$keys\" -- \"$cur\"))\n"
+         "      return ;;\n"
+         "    " +
+         free +
+         ")\n"
+         "      COMPREPLY=()\n"
          "      return ;;\n"
          "  esac\n"
          "  COMPREPLY=($(compgen -W '" +

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/args.h"
+#include "app/run_record.h"
 #include "terminal/console.h"
 #include "terminal/dialogs.h"
-#include "vcenter/args.h"
+#include "vcenter/reporter.h"
 
 namespace app {
 
@@ -19,10 +21,14 @@ std::string vcenter_host_from(const char* env_value);
 
 struct RunSettings {
   std::chrono::seconds max_task_wait{1};
+  bool can_ask = true;           // a person at a terminal answers what the options leave open
+  std::string program = "vcsm";  // argv[0], for --print-script
+  vcenter::Reporter* reporter = nullptr;  // the console's own when null
 };
 
-// Failures and interrupts pass on to the caller, after the session has been closed.
-void main_interactive(vcenter::Args& args, terminal::Dialogs& dialogs, terminal::Console& console,
-                      RunSettings settings = {});
+// Failures and interrupts pass on to the caller, after the session has been closed. The
+// record learns whether the work began and what the last pass came to.
+void main_interactive(Args& args, terminal::Dialogs& dialogs, terminal::Console& console,
+                      RunSettings settings = {}, RunRecord* record = nullptr);
 
 }  // namespace app

@@ -3,39 +3,40 @@
 #include <optional>
 #include <string>
 
+#include "app/script_line.h"
 #include "app/select_operation.h"
-#include "vcenter/snapshot_manager.h"
 
 namespace app {
 
-void run_operation_loop(OperationContext& context, terminal::Console& console) {
-  vcenter::VCenterSnapshotManager& manager = context.manager;
-  vcenter::Args no_options;
-  vcenter::Args& args = manager.args != nullptr ? *manager.args : no_options;
-
+void run_operation_loop(OperationContext& context, Args& args, const std::string& program,
+                        std::vector<workflows::SaidOption>& said, RunRecord& record) {
+  terminal::Console& console = context.console;
   while (true) {
     std::optional<std::string> key;
     if (args.action) {
       key = std::move(args.action);
       args.action.reset();  // later passes show the menu
     } else {
-      key = select_operation(context.dialogs, console);
+      key = select_operation(context.asker.dialogs(), console);
     }
-    if (key) manager.command += " --action=" + *key;
+    if (key) context.replay_command += " --action=" + *key;
 
     if (!key) break;
     const Operation* op = find_operation(*key);
     if (op != nullptr && op->run == nullptr) break;  // quit
+    said.clear();
     if (op != nullptr) {
-      op->run(context);
+      record.action = *key;
+      record.pass = op->run(context);
     } else {
       console.styled("<red>Invalid operation selected: </red><yellow>{}</yellow>", *key);
       console.styled("<yellow>Please select a valid operation</yellow>");
     }
 
-    if (args.print_command) console.plain(manager.command);
+    if (args.print_command) console.plain(context.replay_command);
+    if (args.print_script && op != nullptr) console.plain(script_line(program, *key, args, said));
     console.styled("<blue>========================</blue>");
-    if (args.once) break;
+    if (args.once || args.unattended()) break;
   }
 }
 

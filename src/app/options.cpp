@@ -2,13 +2,27 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
 
+#include "app/operation_table.h"
+#include "app/version.h"
 #include "base/text.h"
 
 namespace app {
 
 namespace {
+
+// A count in 1..32, or 0 for anything else (refused by check_args).
+int parse_count(const std::string& text) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  const int n = std::stoi(text);
+  return n >= 1 && n <= 32 ? n : 0;
+}
 
 constexpr const char* description = "Velkorin helper - use env vars or pass credentials.";
 
@@ -19,22 +33,69 @@ struct OptionRow {
   char letter;        // the short form, or 0 for a long option only
   const char* value;  // the value's name in usage and help, or null for a switch
   const char* help;
-  void (*set)(vcenter::Args& args, const std::string& value);  // null for --help
+  void (*set)(app::Args& args, const std::string& value);  // null for --help
 };
 
+// Every row after --launcher is an addition of this tool's own.
 const OptionRow kOptions[] = {
     {"help", 'h', nullptr, "show this help message and exit", nullptr},
     {"action", 'a', "ACTION", "Action to perform",
-     [](vcenter::Args& a, const std::string& v) { a.action = v; }},  // the last one counts
+     [](app::Args& a, const std::string& v) { a.action = v; }},  // the last one counts
     {"confirm", 0, nullptr, "Autoapprove",
-     [](vcenter::Args& a, const std::string&) { a.confirm = true; }},
+     [](app::Args& a, const std::string&) { a.answers.approve_dns = true; }},
     {"once", 0, nullptr, "Run one operation, then end",
-     [](vcenter::Args& a, const std::string&) { a.once = true; }},
+     [](app::Args& a, const std::string&) { a.once = true; }},
     {"print-command", 0, nullptr, "Print the command that replays the chosen operations",
-     [](vcenter::Args& a, const std::string&) { a.print_command = true; }},
+     [](app::Args& a, const std::string&) { a.print_command = true; }},
     {"launcher", 'L', nullptr, "Executed by launcher",
-     [](vcenter::Args& a, const std::string&) { a.launcher = true; }},
+     [](app::Args& a, const std::string&) { a.launcher = true; }},
+    {"vm", 0, "PATTERN", "Pick the VMs that match (repeatable; glob with * ? [])",
+     [](app::Args& a, const std::string& v) { a.answers.vms.push_back(v); }},
+    {"host", 0, "PATTERN", "Pick the ESXi hosts that match (repeatable)",
+     [](app::Args& a, const std::string& v) { a.answers.hosts.push_back(v); }},
+    {"snapshot", 0, "NAME", "The snapshot to restore or delete",
+     [](app::Args& a, const std::string& v) { a.answers.snapshot = v; }},
+    {"name", 0, "NAME", "The name of the snapshot to create",
+     [](app::Args& a, const std::string& v) { a.answers.name = v; }},
+    {"description", 0, "TEXT", "The description of the snapshot to create",
+     [](app::Args& a, const std::string& v) { a.answers.description = v; }},
+    {"memory", 0, nullptr, "Include the memory state in the snapshot",
+     [](app::Args& a, const std::string&) { a.answers.memory = true; }},
+    {"quiesce", 0, nullptr, "Quiesce the guest's file systems for the snapshot",
+     [](app::Args& a, const std::string&) { a.answers.quiesce = true; }},
+    {"children", 0, nullptr, "Delete the snapshot's children as well",
+     [](app::Args& a, const std::string&) { a.answers.children = true; }},
+    {"yes", 0, nullptr, "Answer every confirmation with yes (implies --confirm)",
+     [](app::Args& a, const std::string&) { a.answers.yes = true; }},
+    {"dry-run", 0, nullptr, "Show what would be done; change nothing",
+     [](app::Args& a, const std::string&) { a.answers.dry_run = true; }},
+    {"json", 0, nullptr, "Write the results as one JSON document on standard output",
+     [](app::Args& a, const std::string&) { a.json = true; }},
+    {"print-script", 0, nullptr, "Print the command that repeats each pass without dialogs",
+     [](app::Args& a, const std::string&) { a.print_script = true; }},
+    {"parallel", 0, "N", "Keep up to N vCenter tasks running at once (1 to 32)",
+     [](app::Args& a, const std::string& v) { a.parallel = parse_count(v); }},
+    {"max-age", 0, "DURATION", "Snapshot report: the age limit (default 72h; 90m, 36h, 3d, 2w)",
+     [](app::Args& a, const std::string& v) { a.max_age_text = v; }},
+    {"older-than", 0, "DURATION", "Snapshot report: delete the snapshots older than this",
+     [](app::Args& a, const std::string& v) { a.older_than_text = v; }},
+    {"version", 0, nullptr, "Show the version and exit",
+     [](app::Args& a, const std::string&) { a.version = true; }},
 };
+
+// The usage line keeps to the first rows, as it always read; the help lists every row.
+constexpr std::size_t kUsageRows = 6;
+
+// "--print" and "--print-" abbreviated --print-command before --print-script came: they
+// still do, where getopt would find them ambiguous.
+std::string unabbreviated(const std::string& word) {
+  for (const char* prefix : {"--print", "--print-"}) {
+    const std::string p(prefix);
+    if (word == p) return "--print-command";
+    if (word.starts_with(p + "=")) return "--print-command" + word.substr(p.size());
+  }
+  return word;
+}
 
 // getopt's code for a row: its letter, or a number past every character for a long option.
 constexpr int kLongOnly = 1000;
@@ -132,6 +193,88 @@ OptionsExit refused(const std::string& program, const char* current) {
   return error_exit(program, std::string("unrecognized arguments: ") + current);
 }
 
+// "90m", "36h", "3d", "2w" in seconds; nothing for anything else.
+std::optional<long long> parse_duration(const std::string& text) {
+  if (text.size() < 2 || text.size() > 8) return std::nullopt;
+  const std::string digits = text.substr(0, text.size() - 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  long long unit = 0;
+  switch (text.back()) {
+    case 'm':
+      unit = 60;
+      break;
+    case 'h':
+      unit = 3600;
+      break;
+    case 'd':
+      unit = 86400;
+      break;
+    case 'w':
+      unit = 604800;
+      break;
+    default:
+      return std::nullopt;
+  }
+  const long long n = std::stoll(digits);
+  if (n == 0) return std::nullopt;
+  return n * unit;
+}
+
+// An option that answers a question the action does not ask.
+struct Answering {
+  unsigned takes;
+  bool given;
+  const char* option;
+};
+
+// What the options decide together; the text of the first thing wrong with them.
+std::optional<std::string> check_args(app::Args& args) {
+  if (args.parallel == 0) return "argument --parallel: expected a whole number from 1 to 32";
+  if (args.max_age_text) {
+    auto seconds = parse_duration(*args.max_age_text);
+    if (!seconds) return "argument --max-age: expected a duration such as 90m, 36h, 3d or 2w";
+    args.max_age = *seconds;
+  }
+  if (args.older_than_text) {
+    args.older_than = parse_duration(*args.older_than_text);
+    if (!args.older_than) {
+      return "argument --older-than: expected a duration such as 90m, 36h, 3d or 2w";
+    }
+  }
+  for (const auto& pattern : args.answers.vms) {
+    if (pattern.empty()) return "argument --vm: empty pattern";
+  }
+  for (const auto& pattern : args.answers.hosts) {
+    if (pattern.empty()) return "argument --host: empty pattern";
+  }
+  if (!args.unattended()) return std::nullopt;
+
+  // One pass without the menu: it needs an operation to run.
+  if (!args.action) return "the options given need --action";
+  const Operation* op = find_operation(*args.action);
+  if (op == nullptr) return "argument -a/--action: unknown action '" + *args.action + "'";
+  if (op->run == nullptr) return "--action=quit does nothing with the options given";
+  const workflows::Answers& given = args.answers;
+  const Answering answering[] = {
+      {kTakesVms, !given.vms.empty(), "--vm"},
+      {kTakesHosts, !given.hosts.empty(), "--host"},
+      {kTakesSnapshot, given.snapshot.has_value(), "--snapshot"},
+      {kTakesCreate, given.name.has_value(), "--name"},
+      {kTakesCreate, given.description.has_value(), "--description"},
+      {kTakesCreate, given.memory, "--memory"},
+      {kTakesCreate, given.quiesce, "--quiesce"},
+      {kTakesChildren, given.children, "--children"},
+      {kTakesReport, args.older_than.has_value(), "--older-than"},
+      {kTakesReport, args.max_age_text.has_value(), "--max-age"},
+  };
+  for (const Answering& a : answering) {
+    if (a.given && (op->takes & a.takes) == 0) {
+      return std::string(a.option) + " does not apply to --action=" + *args.action;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<OptionSpelling> option_spellings() {
@@ -143,7 +286,7 @@ std::vector<OptionSpelling> option_spellings() {
 
 std::string usage_line(const std::string& program) {
   std::string line = "usage: " + base::escape_controls(program);
-  for (const OptionRow& o : kOptions) {
+  for (const OptionRow& o : std::span(kOptions).first(kUsageRows)) {
     line += " [" + (o.letter != 0 ? short_form(o) : long_form(o));
     if (o.value != nullptr) line += std::string(" ") + o.value;
     line += "]";
@@ -170,7 +313,13 @@ std::string help_text(const std::string& program) {
 OptionsOutcome parse_options(const std::vector<std::string>& argv) {
   const std::string program = program_name(argv);
   // getopt_long wants writable C strings and may permute them; work on copies.
-  std::vector<std::string> storage(argv.begin(), argv.end());
+  std::vector<std::string> storage;
+  for (const auto& word : argv) {
+    // After "--" every word is an operand.
+    storage.push_back(std::find(storage.begin(), storage.end(), "--") == storage.end()
+                          ? unabbreviated(word)
+                          : word);
+  }
   if (storage.empty()) storage.emplace_back("vcsm");
   std::vector<char*> cargv;
   cargv.reserve(storage.size() + 1);
@@ -178,7 +327,7 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
   cargv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());
 
-  vcenter::Args args;
+  app::Args args;
   const std::vector<option> table = getopt_table();
   const std::string letters = getopt_letters();
   // getopt keeps its state in globals: a full reset each time, and no printing of its own.
@@ -215,6 +364,8 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
     }
     return error_exit(program, "unrecognized arguments: " + stray);
   }
+  if (args.version) return OptionsExit{0, "vcsm " + std::string(VERSION) + "\n", ""};
+  if (auto error = check_args(args)) return error_exit(program, *error);
   return args;
 }
 

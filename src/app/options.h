@@ -1,11 +1,11 @@
 #pragma once
-// The command line: parsed into vcenter::Args, or into the decision to end the process
+// The command line: parsed into app::Args, or into the decision to end the process
 // (help: status 0; a command-line error: status 2) together with what to print.
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "vcenter/args.h"
+#include "app/args.h"
 
 namespace app {
 
@@ -15,7 +15,7 @@ struct OptionsExit {
   std::string err;  // for standard error (usage and the error)
 };
 
-using OptionsOutcome = std::variant<vcenter::Args, OptionsExit>;
+using OptionsOutcome = std::variant<app::Args, OptionsExit>;
 
 // `argv` as main received it, argv[0] being the program's name.
 OptionsOutcome parse_options(const std::vector<std::string>& argv);

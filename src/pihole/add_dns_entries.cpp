@@ -11,7 +11,8 @@ Results VCenterSnapshotManager::add_dns_entries_to_pihole(const std::string& pih
   std::vector<pihole::VmAddresses> vms;
   vms.reserve(vms_with_ips.size());
   for (const VmInfo& vm : vms_with_ips) vms.push_back({vm.name, vm.ip_addresses});
-  return pihole::sync_dns_records(console(), pihole_ip, pihole_password, vms);
+  return pihole::sync_dns_records(console(), pihole_ip, pihole_password, vms,
+                                  net::trust_from_environment(), settings_.dry_run);
 }
 
 }  // namespace vcenter

@@ -73,14 +73,24 @@ DnsLists write_then_read(PiholeClient& client, terminal::Console& console, const
 }
 
 base::Results sync_with(PiholeClient& client, terminal::Console& console,
-                        const std::string& password, const std::vector<VmAddresses>& vms) {
-  client.login(password);
+                        const std::string& password, const std::vector<VmAddresses>& vms,
+                        bool dry_run) {
+  try {
+    client.login(password);
+  } catch (const base::Failure& failure) {
+    throw LoginFailed(failure.what());
+  }
 
   // On a failure from here on, the client's destructor closes the session quietly: the
   // step's own failure is what the user must see.
   DecisionPrinter printer(console);
   DnsLists read = dns_lists(client.read_config());
   Reconciliation plan = reconcile(read, vms, printer.sink());
+  if (dry_run) {
+    console.styled("<cyan>Dry run: nothing written to Pi-hole</cyan>");
+    client.logout();
+    return std::move(plan.outcome);
+  }
   ReadBack check;
   for (int round = 1;; ++round) {
     // Right before the write: what another writer changed since the read is kept, and
@@ -103,7 +113,7 @@ base::Results sync_with(PiholeClient& client, terminal::Console& console,
   for (const auto& vm : check.missing) {
     console.styled(
         "<yellow>VM '{}' not recorded: another writer changed Pi-hole meanwhile</yellow>", vm);
-    results.set(vm, false);
+    results.set(vm, false, "another writer changed Pi-hole meanwhile");
   }
 
   try {
@@ -119,19 +129,19 @@ base::Results sync_with(PiholeClient& client, terminal::Console& console,
 
 base::Results sync_dns_records(terminal::Console& console, const std::string& address,
                                const std::string& password, const std::vector<VmAddresses>& vms,
-                               const net::TrustOptions& trust) {
+                               const net::TrustOptions& trust, bool dry_run) {
   announce(console, address);
   net::HttpClient http(trust, peer_options());
   PiholeClient client(address, http);
-  return sync_with(client, console, password, vms);
+  return sync_with(client, console, password, vms, dry_run);
 }
 
 base::Results sync_dns_records(terminal::Console& console, const std::string& address,
                                const std::string& password, const std::vector<VmAddresses>& vms,
-                               net::Transport& transport) {
+                               net::Transport& transport, bool dry_run) {
   announce(console, address);
   PiholeClient client(address, transport);
-  return sync_with(client, console, password, vms);
+  return sync_with(client, console, password, vms, dry_run);
 }
 
 }  // namespace pihole

@@ -18,4 +18,10 @@ class UncertainWrite : public PiholeError {
   using PiholeError::PiholeError;
 };
 
+// The log-in to Pi-hole failed (refused, or Pi-hole not reached): nothing was read or written.
+class LoginFailed : public PiholeError {
+ public:
+  using PiholeError::PiholeError;
+};
+
 }  // namespace pihole

@@ -99,7 +99,7 @@ Reconciliation reconcile(const DnsLists& lists, const std::vector<VmAddresses>& 
       if (!skip) out.records.push_back({vm.name, std::move(taking_part)});
     }
     if (skip) sink.skipped(vm.name, *skip);
-    out.outcome.set(vm.name, !skip);
+    out.outcome.set(vm.name, !skip, skip.value_or(std::string()));
   }
 
   std::set<std::string> alias_set(lists.aliases.begin(), lists.aliases.end());  // code point order

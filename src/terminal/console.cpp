@@ -112,11 +112,22 @@ std::string render_markup(std::string_view markup, const std::vector<std::string
   return out;
 }
 
+namespace {
+
+Console console_on(std::ostream& out, int fd) {
+  const bool terminal = isatty(fd) == 1;
+  return {out, terminal && std::getenv("NO_COLOR") == nullptr, terminal};
+}
+
+}  // namespace
+
 Console& Console::standard() {
-  static Console console = [] {
-    const bool terminal = isatty(STDOUT_FILENO) == 1;
-    return Console(std::cout, terminal && std::getenv("NO_COLOR") == nullptr, terminal);
-  }();
+  static Console console = console_on(std::cout, STDOUT_FILENO);
+  return console;
+}
+
+Console& Console::errors() {
+  static Console console = console_on(std::cerr, STDERR_FILENO);
   return console;
 }
 

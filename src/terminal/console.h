@@ -31,6 +31,8 @@ class Console {
       : out_(out), colour_(colour), transient_(transient) {}
   // Standard output, coloured when it is a terminal and NO_COLOR is unset.
   static Console& standard();
+  // Standard error, likewise: where the lines go when standard output carries a document.
+  static Console& errors();
 
   template <typename... V>
   void styled(std::string_view markup, const V&... values) {

@@ -75,34 +75,4 @@ void drain_interrupt_wake() noexcept {
 
 bool hang_up_received() noexcept { return hung_up.load(); }
 
-void interruptible_sleep(std::chrono::milliseconds duration) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + duration;
-  // The signals stay blocked except inside ppoll, so one that arrives between the
-  // check and the wait still ends the wait at once.
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  for (int number : kSignals) sigaddset(&block, number);
-  pthread_sigmask(SIG_BLOCK, &block, &previous);
-  sigset_t during = previous;
-  for (int number : kSignals) sigdelset(&during, number);
-  struct Restore {
-    sigset_t* mask;
-    ~Restore() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
-  } restore{&previous};
-
-  for (;;) {
-    base::throw_if_interrupted();
-    auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return;
-    // In slices: a signal taken by another thread (a resolver thread of libcurl, say)
-    // does not end this ppoll, but the next slice sees the flag.
-    auto ns = std::min<long long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(), 100'000'000);
-    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    ppoll(nullptr, 0, &ts, &during);
-  }
-}
-
 }  // namespace terminal

@@ -3,14 +3,10 @@
 // places of the program (sleeps, HTTP transfers, the prompt, dialogs) poll it and throw
 // base::Interrupted, so that every way out closes the vCenter session and restores the
 // terminal.
-#include <chrono>
-
 namespace terminal {
 
 // Also ignores SIGPIPE: a closed standard output shows as a failed write (see Console).
 void install_interrupt_handler();
-// Sleeps, waking early and throwing base::Interrupted on an interrupt.
-void interruptible_sleep(std::chrono::milliseconds duration);
 
 // A descriptor that becomes readable when one of the signals arrives, for waits that
 // watch descriptors (the dialogs); -1 before install_interrupt_handler. It stays

@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "base/interrupt.h"
 #include "vcenter/block_reporter.h"
+#include "vcenter/dry_run.h"
 #include "vsphere/task_set.h"
 
 namespace vcenter {
@@ -91,7 +92,13 @@ class ParallelTwin {
     blocks_.select(object);
     manager_.reporter().progress(Progress::shown(name, texts_.key, {texts_.per_object, {name}}));
     TaskPlan plan = plan_(name);
-    Started started = resolve_and_start(texts_, name, plan.start);
+    Started started;
+    try {
+      started = resolve_and_start(texts_, name, plan.start);
+    } catch (const WouldChange&) {
+      finish(object, would_do(texts_, name, plan.success_values));
+      return;
+    }
     if (!started.task) {
       finish(object, std::move(started.outcome));
       return;

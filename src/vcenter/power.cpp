@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vcenter/dry_run.h"
 #include "vcenter/snapshot_manager.h"
 #include "vcenter/task_steps.h"
 #include "vcenter/twins.h"
@@ -109,6 +110,18 @@ std::string read_power_state(Session& session, const ManagedObject& vm) {
   return state;
 }
 
+// Whether the guest's tools answer, which a guest shutdown needs (read in a dry run only:
+// a real run lets vCenter say so).
+bool tools_running(Session& session, const ManagedObject& vm) {
+  std::string status;
+  vsphere::retrieve_objects(session.soap, session.content, {vm.ref}, {"guest.toolsStatus"},
+                            [&](const vsphere::ObjectContent& object) {
+                              status = object.property("guest.toolsStatus").child_value();
+                              return false;
+                            });
+  return status == "toolsOk" || status == "toolsOld";
+}
+
 TaskPlan plan_power_task(VCenterSnapshotManager& manager, const PowerTask& op,
                          const std::string& vm_name) {
   return {{vm_name}, [&manager, &op, vm_name] {
@@ -150,6 +163,11 @@ TaskPlan plan_stop(VCenterSnapshotManager& manager, const std::string& vm_name) 
               return Started::decided(already_done(manager, kStop, vm_name,
                                                    std::string(kAlreadyOffReason), kAlreadyOff));
             }
+            if (manager.session().dry_run && !tools_running(manager.session(), *vm)) {
+              return Started::decided(
+                  failed(kStop, vm_name, "VMware Tools is not running in the guest"));
+            }
+            before_change(manager.session(), "ShutdownGuest");
             manager.session().soap.call("ShutdownGuest", vm->ref);
             return Started::decided(succeeded(kStop, vm_name, {vm_name}));
           }};

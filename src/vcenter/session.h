@@ -24,6 +24,7 @@ struct Session {
   net::CountingTransport traffic;  // every call goes through it: tests and benchmarks read it
   vsphere::SoapClient soap;
   vsphere::ServiceContent content;  // read afresh at every connect
+  bool dry_run = false;             // no call that changes vCenter is made
 };
 
 }  // namespace vcenter

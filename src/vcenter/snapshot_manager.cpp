@@ -34,14 +34,12 @@ std::string endpoint_url(const std::string& host, int port) {
 }
 
 VCenterSnapshotManager::VCenterSnapshotManager(std::string host, std::string user,
-                                               std::string password, Args* args, int port,
+                                               std::string password, int port,
                                                const ManagerSettings& settings)
     : host(std::move(host)),
       user(std::move(user)),
       password(std::move(password)),
       port(port),
-      args(args),
-      command("vcsm"),
       settings_(settings),
       console_(settings.console ? settings.console : &terminal::Console::standard()),
       console_reporter_(std::make_unique<ConsoleReporter>(*console_)),
@@ -66,6 +64,7 @@ bool VCenterSnapshotManager::connect() {
       const std::string endpoint = endpoint_url(host, port);
       if (!settings_.transport) throw base::Failure("no transport to vCenter was given");
       session_ = std::make_unique<Session>(settings_.transport(settings_.http), endpoint);
+      session_->dry_run = settings_.dry_run;
       session_->soap.on_session_refused(
           [this](std::string_view method) { return renew_session(method); });
     }

@@ -13,7 +13,6 @@
 #include "net/peer_options.h"
 #include "net/transport.h"
 #include "terminal/console.h"
-#include "vcenter/args.h"
 #include "vcenter/name_index.h"
 #include "vcenter/records.h"
 #include "vcenter/reporter.h"
@@ -49,12 +48,13 @@ struct ManagerSettings {
   // Opens the transport to vCenter with these bounds at the first connect; the program
   // gives net::make_http_client. None: connect() fails.
   std::function<std::unique_ptr<net::Transport>(const net::PeerOptions&)> transport;
+  // Everything up to the first change: each operation's outcome says what it would do.
+  bool dry_run = false;
 };
 
 class VCenterSnapshotManager {
  public:
-  VCenterSnapshotManager(std::string host, std::string user, std::string password,
-                         Args* args = nullptr, int port = 443,
+  VCenterSnapshotManager(std::string host, std::string user, std::string password, int port = 443,
                          const ManagerSettings& settings = {});
   ~VCenterSnapshotManager();  // logs a still-open session out, silently
   VCenterSnapshotManager(const VCenterSnapshotManager&) = delete;
@@ -65,8 +65,6 @@ class VCenterSnapshotManager {
   std::string user;
   std::string password;
   int port;
-  Args* args;           // the parsed options, shared with the loop
-  std::string command;  // the replay command
 
   // Session and inventory.
   bool connect();

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "base/failure.h"
+#include "vcenter/dry_run.h"
 
 namespace vcenter {
 
@@ -111,7 +112,12 @@ Outcome report(VCenterSnapshotManager& manager, Outcome outcome) {
 Outcome run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts,
                        const std::string& object, const std::vector<std::string>& success_values,
                        const std::function<Started()>& start) {
-  Started started = resolve_and_start(texts, object, start);
+  Started started;
+  try {
+    started = resolve_and_start(texts, object, start);
+  } catch (const WouldChange&) {
+    return report(manager, would_do(texts, object, success_values));
+  }
   if (!started.task) return report(manager, std::move(started.outcome));
   try {
     return report(manager, task_outcome(texts, object, success_values,
@@ -123,6 +129,7 @@ Outcome run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& te
 
 vsphere::MoRef start_task(Session& session, std::string_view method, const vsphere::MoRef& target,
                           const std::vector<vsphere::Arg>& args) {
+  before_change(session, method);
   const vsphere::Reply reply = session.soap.call(method, target, args);
   vsphere::MoRef task = vsphere::read_ref(reply.returnval());
   if (task.empty()) throw base::Failure(std::string(method) + " returned no task");

@@ -6,18 +6,20 @@
 
 namespace workflows {
 
-void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
-                                   vault::VaultClient& vault_client, terminal::Dialogs& dialogs) {
+PassResult add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
+                                         vault::VaultClient& vault_client, const Asker& asker,
+                                         std::string& replay_command) {
+  PassResult pass;
   terminal::Console& console = manager.console();
   console.styled("<blue>=== Add VM DNS to Pi-hole ===</blue>");
   const std::string address = pihole::pihole_address_from_environment();
 
   std::string password = vault::get_secret(vault_client, "pihole", "password");
-  if (password.empty()) {
+  if (password.empty() && asker.can_ask()) {
     // A cancelled dialog goes on like an empty answer: a Pi-hole without a password
-    // needs none.
+    // needs none. Without a terminal it is that empty answer.
     password =
-        dialogs
+        asker.dialogs()
             .text_input("Pi-hole Password (Optional)",
                         "Enter Pi-hole admin password (leave blank if not required):", std::nullopt,
                         /*masked=*/true)
@@ -27,7 +29,7 @@ void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
   const auto vms = manager.list_vms_with_ips();
   if (vms.empty()) {
     console.styled("<yellow>No VMs found or error retrieving VM information</yellow>");
-    return;
+    return pass;
   }
   std::vector<vcenter::VmInfo> running_vms;
   for (const auto& vm : vms) {
@@ -35,7 +37,7 @@ void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
   }
   if (running_vms.empty()) {
     console.styled("<yellow>No running VMs with IP addresses found</yellow>");
-    return;
+    return pass;
   }
 
   console.styled("<yellow>Found {} running VM(s) with IP addresses:</yellow>", running_vms.size());
@@ -45,22 +47,25 @@ void add_dns_to_pihole_interactive(vcenter::VCenterSnapshotManager& manager,
   }
 
   std::optional<std::string> answer;
-  if (manager.args && manager.args->confirm) {
+  const Answers& given = asker.answers();
+  if (given.approve_dns || given.yes || given.dry_run) {
     answer = "yes";
   } else {
-    answer = dialogs.radio_list(
+    asker.must_ask("the approval of the DNS records", "--confirm");
+    answer = asker.dialogs().radio_list(
         "Confirm DNS Addition", "Add DNS entries for all running VMs to Pi-hole?",
         {{"yes", "Yes, add all DNS entries"}, {"no", "No, cancel"}}, terminal::Typing::jumps);
   }
   // The replay command records the approval whatever the answer was.
-  manager.command += " --confirm";
+  replay_command += " --confirm";
 
   if (answer != "yes") {
     console.styled("<yellow>DNS entry addition cancelled</yellow>");
-    return;
+    return pass;
   }
-  auto results = manager.add_dns_entries_to_pihole(address, password, running_vms);
-  display_results(console, results);
+  pass.results = manager.add_dns_entries_to_pihole(address, password, running_vms);
+  display_results(console, pass.results);
+  return pass;
 }
 
 }  // namespace workflows

@@ -47,9 +47,9 @@ const Opening kListOpening{"<blue>=== List Snapshots ===</blue>", &select_vm_int
 std::string count_of(const std::vector<std::string>& names) { return std::to_string(names.size()); }
 
 // The snapshot picker and its echo, shared by restore and delete. Empty: ended.
-std::optional<std::string> pick_snapshot(Manager& manager, terminal::Dialogs& dialogs,
+std::optional<std::string> pick_snapshot(Manager& manager, const Asker& asker,
                                          const std::vector<std::string>& vm_names) {
-  auto snapshot = select_snapshot_interactive(manager, dialogs, vm_names);
+  auto snapshot = select_snapshot_interactive(manager, asker, vm_names);
   if (!snapshot) {
     manager.console().styled("<red>No snapshot selected</red>");
     return std::nullopt;
@@ -59,12 +59,12 @@ std::optional<std::string> pick_snapshot(Manager& manager, terminal::Dialogs& di
 }
 
 // The VMs and then the snapshot, shared by restore and delete. Nothing: ended.
-std::optional<SnapshotRequest> open_with_snapshot(Manager& manager, terminal::Dialogs& dialogs,
+std::optional<SnapshotRequest> open_with_snapshot(Manager& manager, const Asker& asker,
                                                   const Opening& opening) {
   SnapshotRequest request;
-  request.vms = open_workflow(manager, dialogs, opening);
+  request.vms = open_workflow(manager, asker, opening);
   if (request.vms.empty()) return std::nullopt;
-  auto snapshot = pick_snapshot(manager, dialogs, request.vms);
+  auto snapshot = pick_snapshot(manager, asker, request.vms);
   if (!snapshot) return std::nullopt;
   request.snapshot = std::move(*snapshot);
   return request;
@@ -72,6 +72,59 @@ std::optional<SnapshotRequest> open_with_snapshot(Manager& manager, terminal::Di
 
 bool ticked(const std::vector<std::string>& values, const std::string& value) {
   return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The name, description and options of a new snapshot. False: the creation ends.
+bool ask_create_details(Manager& vcenter, const Asker& asker, SnapshotRequest& request) {
+  const Answers& given = asker.answers();
+  if (given.create_answered() || !asker.can_ask()) {
+    // The dialogs' defaults for what the command line leaves out.
+    request.snapshot = given.name.value_or(default_snapshot_name(std::chrono::system_clock::now()));
+    if (request.snapshot.empty()) throw CommandLineError{"empty snapshot name for --name"};
+    request.description = given.description.value_or(std::string());
+    request.memory = given.memory;
+    request.quiesce = given.quiesce;
+    return true;
+  }
+  terminal::Dialogs& dialogs = asker.dialogs();
+  // The default is the moment the dialog opens.
+  const auto default_name = default_snapshot_name(std::chrono::system_clock::now());
+  const auto name =
+      dialogs.text_input("Snapshot Name", "Enter snapshot name:", default_name, false);
+  if (!name || name->empty()) {
+    vcenter.console().styled("<red>No snapshot name provided</red>");
+    return false;
+  }
+  request.snapshot = *name;
+  // A cancelled description still goes on, without any description at all.
+  request.description = dialogs.text_input(
+      "Snapshot Description", "Enter snapshot description (optional):", std::nullopt, false);
+  const auto options = dialogs.checkbox_list(
+      "Snapshot Options", "Include memory state,quiesce in snapshot?",
+      {{"memory", "Include memory"}, {"quiesce", "Quiesce filesystem"}}, terminal::Typing::jumps);
+  if (!options) return false;
+  request.memory = ticked(*options, "memory");
+  request.quiesce = ticked(*options, "quiesce");
+  asker.said("--name", request.snapshot);
+  if (request.description) asker.said("--description", *request.description);
+  if (request.memory) asker.said("--memory");
+  if (request.quiesce) asker.said("--quiesce");
+  return true;
+}
+
+// The children question: --children, or the absence of it in a run that answers its
+// questions on the command line, answers it.
+bool ask_remove_children(const Asker& asker) {
+  const Answers& given = asker.answers();
+  if (given.children || given.snapshot || given.yes || !asker.can_ask()) return given.children;
+  // "no" and a cancelled question both keep the children.
+  const bool remove =
+      asker.dialogs().radio_list(
+          "Delete Children", "Delete child snapshots as well?",
+          {{"yes", "Yes, delete child snapshots"}, {"no", "No, only delete this snapshot"}},
+          terminal::Typing::jumps) == "yes";
+  if (remove) asker.said("--children");
+  return remove;
 }
 
 }  // namespace
@@ -85,29 +138,12 @@ std::string default_snapshot_name(std::chrono::system_clock::time_point now) {
   return std::string("Snapshot-") + stamp;
 }
 
-std::optional<SnapshotRequest> ask_create_snapshot(Manager& vcenter, terminal::Dialogs& dialogs) {
+std::optional<SnapshotRequest> ask_create_snapshot(Manager& vcenter, const Asker& asker) {
   SnapshotRequest request;
-  request.vms = open_workflow(vcenter, dialogs, kCreate.opening);
+  request.vms = open_workflow(vcenter, asker, kCreate.opening);
   if (request.vms.empty()) return std::nullopt;
-  // The default is the moment the dialog opens.
-  const auto default_name = default_snapshot_name(std::chrono::system_clock::now());
-  const auto name =
-      dialogs.text_input("Snapshot Name", "Enter snapshot name:", default_name, false);
-  if (!name || name->empty()) {
-    vcenter.console().styled("<red>No snapshot name provided</red>");
-    return std::nullopt;
-  }
-  request.snapshot = *name;
-  // A cancelled description still goes on, without any description at all.
-  request.description = dialogs.text_input(
-      "Snapshot Description", "Enter snapshot description (optional):", std::nullopt, false);
-  const auto options = dialogs.checkbox_list(
-      "Snapshot Options", "Include memory state,quiesce in snapshot?",
-      {{"memory", "Include memory"}, {"quiesce", "Quiesce filesystem"}}, terminal::Typing::jumps);
-  if (!options) return std::nullopt;
-  request.memory = ticked(*options, "memory");
-  request.quiesce = ticked(*options, "quiesce");
-  if (!confirm(vcenter, dialogs, kCreate.confirmation, {request.snapshot, count_of(request.vms)})) {
+  if (!ask_create_details(vcenter, asker, request)) return std::nullopt;
+  if (!confirm(vcenter, asker, kCreate.confirmation, {request.snapshot, count_of(request.vms)})) {
     return std::nullopt;
   }
   return request;
@@ -126,10 +162,10 @@ vcenter::Results run_create_snapshot(Manager& vcenter, const SnapshotRequest& re
       });
 }
 
-std::optional<SnapshotRequest> ask_restore_snapshot(Manager& vcenter, terminal::Dialogs& dialogs) {
-  auto request = open_with_snapshot(vcenter, dialogs, kRestore.opening);
+std::optional<SnapshotRequest> ask_restore_snapshot(Manager& vcenter, const Asker& asker) {
+  auto request = open_with_snapshot(vcenter, asker, kRestore.opening);
   if (!request) return std::nullopt;
-  if (!confirm(vcenter, dialogs, kRestore.confirmation,
+  if (!confirm(vcenter, asker, kRestore.confirmation,
                {count_of(request->vms), request->snapshot})) {
     return std::nullopt;
   }
@@ -145,17 +181,11 @@ vcenter::Results run_restore_snapshot(Manager& vcenter, const SnapshotRequest& r
       });
 }
 
-std::optional<SnapshotRequest> ask_delete_snapshot(Manager& vcenter, terminal::Dialogs& dialogs) {
-  auto request = open_with_snapshot(vcenter, dialogs, kDelete.opening);
+std::optional<SnapshotRequest> ask_delete_snapshot(Manager& vcenter, const Asker& asker) {
+  auto request = open_with_snapshot(vcenter, asker, kDelete.opening);
   if (!request) return std::nullopt;
-  // "no" and a cancelled question both keep the children.
-  request->remove_children =
-      dialogs.radio_list(
-          "Delete Children", "Delete child snapshots as well?",
-          {{"yes", "Yes, delete child snapshots"}, {"no", "No, only delete this snapshot"}},
-          terminal::Typing::jumps) == "yes";
-  if (!confirm(vcenter, dialogs, kDelete.confirmation,
-               {request->snapshot, count_of(request->vms)})) {
+  request->remove_children = ask_remove_children(asker);
+  if (!confirm(vcenter, asker, kDelete.confirmation, {request->snapshot, count_of(request->vms)})) {
     return std::nullopt;
   }
   return request;
@@ -172,12 +202,11 @@ vcenter::Results run_delete_snapshot(Manager& vcenter, const SnapshotRequest& re
       });
 }
 
-std::optional<SnapshotRequest> ask_delete_all_snapshots(Manager& vcenter,
-                                                        terminal::Dialogs& dialogs) {
+std::optional<SnapshotRequest> ask_delete_all_snapshots(Manager& vcenter, const Asker& asker) {
   SnapshotRequest request;
-  request.vms = open_workflow(vcenter, dialogs, kDeleteAll.opening);
+  request.vms = open_workflow(vcenter, asker, kDeleteAll.opening);
   if (request.vms.empty()) return std::nullopt;
-  if (!confirm(vcenter, dialogs, kDeleteAll.confirmation, {count_of(request.vms)})) {
+  if (!confirm(vcenter, asker, kDeleteAll.confirmation, {count_of(request.vms)})) {
     return std::nullopt;
   }
   return request;
@@ -191,33 +220,44 @@ vcenter::Results run_delete_all_snapshots(Manager& vcenter, const SnapshotReques
       });
 }
 
-void create_snapshot_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  if (auto request = ask_create_snapshot(vcenter, dialogs)) run_create_snapshot(vcenter, *request);
+PassResult create_snapshot_interactive(Manager& vcenter, const Asker& asker) {
+  PassResult pass;
+  if (auto request = ask_create_snapshot(vcenter, asker))
+    pass.results = run_create_snapshot(vcenter, *request);
+  return pass;
 }
-void restore_snapshot_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  if (auto request = ask_restore_snapshot(vcenter, dialogs)) {
-    run_restore_snapshot(vcenter, *request);
-  }
+PassResult restore_snapshot_interactive(Manager& vcenter, const Asker& asker) {
+  PassResult pass;
+  if (auto request = ask_restore_snapshot(vcenter, asker))
+    pass.results = run_restore_snapshot(vcenter, *request);
+  return pass;
 }
-void delete_snapshot_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  if (auto request = ask_delete_snapshot(vcenter, dialogs)) run_delete_snapshot(vcenter, *request);
+PassResult delete_snapshot_interactive(Manager& vcenter, const Asker& asker) {
+  PassResult pass;
+  if (auto request = ask_delete_snapshot(vcenter, asker))
+    pass.results = run_delete_snapshot(vcenter, *request);
+  return pass;
 }
-void delete_all_snapshots_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  if (auto request = ask_delete_all_snapshots(vcenter, dialogs)) {
-    run_delete_all_snapshots(vcenter, *request);
-  }
+PassResult delete_all_snapshots_interactive(Manager& vcenter, const Asker& asker) {
+  PassResult pass;
+  if (auto request = ask_delete_all_snapshots(vcenter, asker))
+    pass.results = run_delete_all_snapshots(vcenter, *request);
+  return pass;
 }
 
-void list_snapshots_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  const auto vm_names = open_workflow(vcenter, dialogs, kListOpening);
-  if (vm_names.empty()) return;
-  const auto& vm_name = vm_names.front();
-  const auto records = vcenter.list_snapshots(vm_name);
-  if (records.empty()) {
-    vcenter.console().styled("<yellow>No snapshots found for VM '{}'</yellow>", vm_name);
-    return;
+PassResult list_snapshots_interactive(Manager& vcenter, const Asker& asker) {
+  PassResult pass;
+  // --vm may narrow the listing to several VMs: each is listed in turn.
+  for (const auto& vm_name : open_workflow(vcenter, asker, kListOpening)) {
+    const auto records = vcenter.list_snapshots(vm_name);
+    if (records.empty()) {
+      vcenter.console().styled("<yellow>No snapshots found for VM '{}'</yellow>", vm_name);
+    } else {
+      print_snapshot_listing(vcenter.console(), vm_name, records);
+    }
+    pass.snapshot_trees.emplace_back(vm_name, records);
   }
-  print_snapshot_listing(vcenter.console(), vm_name, records);
+  return pass;
 }
 
 }  // namespace workflows

@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "terminal/dialogs.h"
 #include "vcenter/snapshot_manager.h"
+#include "workflows/answers.h"
+#include "workflows/pass_result.h"
 #include "workflows/requests.h"
 
 namespace workflows {
@@ -14,32 +15,31 @@ namespace workflows {
 // when the user cancelled or nothing was picked) and runs (no question; one object reports for
 // itself, several end with the results summary). The _interactive functions do both.
 std::optional<SnapshotRequest> ask_create_snapshot(vcenter::VCenterSnapshotManager& vcenter,
-                                                   terminal::Dialogs& dialogs);
+                                                   const Asker& asker);
 vcenter::Results run_create_snapshot(vcenter::VCenterSnapshotManager& vcenter,
                                      const SnapshotRequest& request);
 std::optional<SnapshotRequest> ask_restore_snapshot(vcenter::VCenterSnapshotManager& vcenter,
-                                                    terminal::Dialogs& dialogs);
+                                                    const Asker& asker);
 vcenter::Results run_restore_snapshot(vcenter::VCenterSnapshotManager& vcenter,
                                       const SnapshotRequest& request);
 std::optional<SnapshotRequest> ask_delete_snapshot(vcenter::VCenterSnapshotManager& vcenter,
-                                                   terminal::Dialogs& dialogs);
+                                                   const Asker& asker);
 vcenter::Results run_delete_snapshot(vcenter::VCenterSnapshotManager& vcenter,
                                      const SnapshotRequest& request);
 std::optional<SnapshotRequest> ask_delete_all_snapshots(vcenter::VCenterSnapshotManager& vcenter,
-                                                        terminal::Dialogs& dialogs);
+                                                        const Asker& asker);
 vcenter::Results run_delete_all_snapshots(vcenter::VCenterSnapshotManager& vcenter,
                                           const SnapshotRequest& request);
 
-void create_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
-                                 terminal::Dialogs& dialogs);
-void restore_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
-                                  terminal::Dialogs& dialogs);
-void list_snapshots_interactive(vcenter::VCenterSnapshotManager& vcenter,
-                                terminal::Dialogs& dialogs);
-void delete_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
-                                 terminal::Dialogs& dialogs);
-void delete_all_snapshots_interactive(vcenter::VCenterSnapshotManager& vcenter,
-                                      terminal::Dialogs& dialogs);
+PassResult create_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
+                                       const Asker& asker);
+PassResult restore_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
+                                        const Asker& asker);
+PassResult list_snapshots_interactive(vcenter::VCenterSnapshotManager& vcenter, const Asker& asker);
+PassResult delete_snapshot_interactive(vcenter::VCenterSnapshotManager& vcenter,
+                                       const Asker& asker);
+PassResult delete_all_snapshots_interactive(vcenter::VCenterSnapshotManager& vcenter,
+                                            const Asker& asker);
 
 // "Snapshot-" and the local time of `now` as %Y%m%d-%H%M%S.
 std::string default_snapshot_name(std::chrono::system_clock::time_point now);

@@ -58,11 +58,11 @@ const ConfirmAndRun kRestartHost{
     &Manager::restart_host, &Manager::restart_host_multiple};
 // clang-format on
 
-std::optional<ObjectsRequest> ask_objects(Manager& vcenter, terminal::Dialogs& dialogs,
+std::optional<ObjectsRequest> ask_objects(Manager& vcenter, const Asker& asker,
                                           const ConfirmAndRun& flow) {
-  ObjectsRequest request{open_workflow(vcenter, dialogs, flow.opening)};
+  ObjectsRequest request{open_workflow(vcenter, asker, flow.opening)};
   if (request.names.empty()) return std::nullopt;
-  if (!confirm(vcenter, dialogs, flow.confirmation, {std::to_string(request.names.size())})) {
+  if (!confirm(vcenter, asker, flow.confirmation, {std::to_string(request.names.size())})) {
     return std::nullopt;
   }
   return request;
@@ -95,9 +95,9 @@ const ConfirmAndRun& flow_of(ObjectOperation operation) {
 
 }  // namespace
 
-std::optional<ObjectsRequest> ask_objects(Manager& vcenter, terminal::Dialogs& dialogs,
+std::optional<ObjectsRequest> ask_objects(Manager& vcenter, const Asker& asker,
                                           ObjectOperation operation) {
-  return ask_objects(vcenter, dialogs, flow_of(operation));
+  return ask_objects(vcenter, asker, flow_of(operation));
 }
 
 vcenter::Results run_objects(Manager& vcenter, ObjectOperation operation,
@@ -105,29 +105,31 @@ vcenter::Results run_objects(Manager& vcenter, ObjectOperation operation,
   return run_objects(vcenter, flow_of(operation), request);
 }
 
-void objects_interactive(Manager& vcenter, terminal::Dialogs& dialogs, ObjectOperation operation) {
-  if (auto request = ask_objects(vcenter, dialogs, operation)) {
-    run_objects(vcenter, operation, *request);
+PassResult objects_interactive(Manager& vcenter, const Asker& asker, ObjectOperation operation) {
+  PassResult pass;
+  if (auto request = ask_objects(vcenter, asker, operation)) {
+    pass.results = run_objects(vcenter, operation, *request);
   }
+  return pass;
 }
 
-void start_vm_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  objects_interactive(vcenter, dialogs, ObjectOperation::start_vm);
+PassResult start_vm_interactive(Manager& vcenter, const Asker& asker) {
+  return objects_interactive(vcenter, asker, ObjectOperation::start_vm);
 }
-void stop_vm_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  objects_interactive(vcenter, dialogs, ObjectOperation::stop_vm);
+PassResult stop_vm_interactive(Manager& vcenter, const Asker& asker) {
+  return objects_interactive(vcenter, asker, ObjectOperation::stop_vm);
 }
-void power_off_vm_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  objects_interactive(vcenter, dialogs, ObjectOperation::power_off_vm);
+PassResult power_off_vm_interactive(Manager& vcenter, const Asker& asker) {
+  return objects_interactive(vcenter, asker, ObjectOperation::power_off_vm);
 }
-void delete_vm_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  objects_interactive(vcenter, dialogs, ObjectOperation::delete_vm);
+PassResult delete_vm_interactive(Manager& vcenter, const Asker& asker) {
+  return objects_interactive(vcenter, asker, ObjectOperation::delete_vm);
 }
-void shutdown_host_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  objects_interactive(vcenter, dialogs, ObjectOperation::shutdown_host);
+PassResult shutdown_host_interactive(Manager& vcenter, const Asker& asker) {
+  return objects_interactive(vcenter, asker, ObjectOperation::shutdown_host);
 }
-void restart_host_interactive(Manager& vcenter, terminal::Dialogs& dialogs) {
-  objects_interactive(vcenter, dialogs, ObjectOperation::restart_host);
+PassResult restart_host_interactive(Manager& vcenter, const Asker& asker) {
+  return objects_interactive(vcenter, asker, ObjectOperation::restart_host);
 }
 
 }  // namespace workflows

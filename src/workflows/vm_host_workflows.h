@@ -2,8 +2,9 @@
 // The confirm-and-run workflows on VMs and ESXi hosts.
 #include <optional>
 
-#include "terminal/dialogs.h"
 #include "vcenter/snapshot_manager.h"
+#include "workflows/answers.h"
+#include "workflows/pass_result.h"
 #include "workflows/requests.h"
 
 namespace workflows {
@@ -19,19 +20,18 @@ enum class ObjectOperation {
 
 // The VMs or hosts picked and confirmed; nothing when the user cancelled or picked none.
 std::optional<ObjectsRequest> ask_objects(vcenter::VCenterSnapshotManager& vcenter,
-                                          terminal::Dialogs& dialogs, ObjectOperation operation);
+                                          const Asker& asker, ObjectOperation operation);
 // Runs the operation on the request's objects, without a question.
 vcenter::Results run_objects(vcenter::VCenterSnapshotManager& vcenter, ObjectOperation operation,
                              const ObjectsRequest& request);
 
 // The menu's workflows: ask, then run.
 
-void start_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
-void stop_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
-void power_off_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
-void delete_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
-void shutdown_host_interactive(vcenter::VCenterSnapshotManager& vcenter,
-                               terminal::Dialogs& dialogs);
-void restart_host_interactive(vcenter::VCenterSnapshotManager& vcenter, terminal::Dialogs& dialogs);
+PassResult start_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, const Asker& asker);
+PassResult stop_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, const Asker& asker);
+PassResult power_off_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, const Asker& asker);
+PassResult delete_vm_interactive(vcenter::VCenterSnapshotManager& vcenter, const Asker& asker);
+PassResult shutdown_host_interactive(vcenter::VCenterSnapshotManager& vcenter, const Asker& asker);
+PassResult restart_host_interactive(vcenter::VCenterSnapshotManager& vcenter, const Asker& asker);
 
 }  // namespace workflows

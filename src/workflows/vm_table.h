@@ -3,9 +3,10 @@
 #include <array>
 #include <string>
 
-#include "terminal/dialogs.h"
 #include "vcenter/records.h"
 #include "vcenter/snapshot_manager.h"
+#include "workflows/answers.h"
+#include "workflows/pass_result.h"
 
 namespace workflows {
 
@@ -17,7 +18,8 @@ inline constexpr const char* kVmTableRow =
 // to 20, guest OS cut to 20. Longer values are kept whole, the guest OS apart.
 std::array<std::string, 4> vm_table_row(const vcenter::VmInfo& vm);
 
-void list_vms_with_ips_interactive(vcenter::VCenterSnapshotManager& snapshot_manager,
-                                   terminal::Dialogs& dialogs);
+// The table of every VM, or of those that --vm picks.
+PassResult list_vms_with_ips_interactive(vcenter::VCenterSnapshotManager& vcenter,
+                                         const Asker& asker);
 
 }  // namespace workflows

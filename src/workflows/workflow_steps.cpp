@@ -5,11 +5,11 @@
 
 namespace workflows {
 
-std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager,
-                                       terminal::Dialogs& dialogs, const Opening& opening) {
+std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager, const Asker& asker,
+                                       const Opening& opening) {
   auto& console = manager.console();
   console.styled(opening.heading);
-  auto picked = opening.picker(manager, dialogs, opening.multiple);
+  auto picked = opening.picker(manager, asker, opening.multiple);
   if (!picked || picked->empty()) {
     console.styled(opening.none_picked);
     return {};
@@ -18,11 +18,13 @@ std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager,
   return std::move(*picked);
 }
 
-bool confirm(vcenter::VCenterSnapshotManager& manager, terminal::Dialogs& dialogs,
+bool confirm(vcenter::VCenterSnapshotManager& manager, const Asker& asker,
              const Confirmation& confirmation, const std::vector<std::string>& values) {
-  const auto answer = dialogs.radio_list(confirmation.title, base::fill(confirmation.text, values),
-                                         {{"yes", confirmation.yes_label}, {"no", "No, cancel"}},
-                                         terminal::Typing::jumps);
+  if (asker.answers().yes || asker.answers().dry_run) return true;
+  asker.must_ask("the confirmation", "--yes");
+  const auto answer = asker.dialogs().radio_list(
+      confirmation.title, base::fill(confirmation.text, values),
+      {{"yes", confirmation.yes_label}, {"no", "No, cancel"}}, terminal::Typing::jumps);
   if (answer == "yes") return true;
   manager.console().styled(confirmation.cancel_line);
   return false;

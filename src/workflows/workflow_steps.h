@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "terminal/dialogs.h"
 #include "vcenter/snapshot_manager.h"
+#include "workflows/answers.h"
 
 namespace workflows {
 
 using Picker = std::optional<std::vector<std::string>> (*)(vcenter::VCenterSnapshotManager&,
-                                                           terminal::Dialogs&, bool);
+                                                           const Asker&, bool);
 
 struct Opening {
   const char* heading;  // styled
@@ -23,8 +23,8 @@ struct Opening {
 };
 
 // Prints the heading, asks the picker and echoes the names. Empty: the workflow ends.
-std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager,
-                                       terminal::Dialogs& dialogs, const Opening& opening);
+std::vector<std::string> open_workflow(vcenter::VCenterSnapshotManager& manager, const Asker& asker,
+                                       const Opening& opening);
 
 struct Confirmation {
   const char* title;
@@ -33,8 +33,9 @@ struct Confirmation {
   const char* cancel_line;  // styled
 };
 
-// True only on "yes"; "no" and a cancelled dialog print the cancel line.
-bool confirm(vcenter::VCenterSnapshotManager& manager, terminal::Dialogs& dialogs,
+// True only on "yes"; "no" and a cancelled dialog print the cancel line. --yes and a dry
+// run answer it without a dialog.
+bool confirm(vcenter::VCenterSnapshotManager& manager, const Asker& asker,
              const Confirmation& confirmation, const std::vector<std::string>& values);
 
 // One name: the one-object operation reports for itself. Several: the several-object

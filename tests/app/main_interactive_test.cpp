@@ -69,7 +69,7 @@ class MainInteractive : public testing::Test {
   };
 
   // As the program runs it: main_interactive inside the top-level handler.
-  Outcome run(vcenter::Args args) {
+  Outcome run(app::Args args) {
     std::ostringstream out, trace;
     terminal::Console console(out, /*colour=*/false);
     const int status = app::run_with_top_level_handler(
@@ -79,8 +79,8 @@ class MainInteractive : public testing::Test {
     return {testbed::split_lines(out.str()), trace.str()};
   }
 
-  static vcenter::Args action(std::string key, bool once = false, bool print_command = false) {
-    vcenter::Args args;
+  static app::Args action(std::string key, bool once = false, bool print_command = false) {
+    app::Args args;
     args.action = std::move(key);
     args.once = once;
     args.print_command = print_command;
@@ -102,7 +102,7 @@ class MainInteractive : public testing::Test {
   ScriptedDialogs dialogs_;
   const std::string separator_ = "========================";
   const std::string disconnected_ = "Disconnected from vCenter";
-  const std::string base_command_ = vcenter::VCenterSnapshotManager("h", "u", "p").command;
+  const std::string base_command_ = "vcsm";
 };
 
 TEST(VcenterHost, UnsetOrEmptyFallsBackToTheBuiltInAddress) {
@@ -145,7 +145,7 @@ TEST_F(MainInteractive, KeysOutsideTheTableAreReportedAndAppended) {
 
 TEST_F(MainInteractive, ReplayCommandGrowsOverPassesAndTheActionIsUsedOnce) {
   dialogs_.expect_radio("list_vms_ips").expect_radio("quit");
-  vcenter::Args args = action("list_vms_ips", false, /*print_command=*/true);
+  app::Args args = action("list_vms_ips", false, /*print_command=*/true);
   const Outcome r = run(args);
   std::vector<std::string> replays;
   for (const auto& line : r.out) {

@@ -51,10 +51,10 @@ TEST(Options, AcceptedCommandLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.argv));
     const auto outcome = app::parse_options(c.argv);
-    ASSERT_TRUE(std::holds_alternative<vcenter::Args>(outcome));
-    const auto& args = std::get<vcenter::Args>(outcome);
+    ASSERT_TRUE(std::holds_alternative<app::Args>(outcome));
+    const auto& args = std::get<app::Args>(outcome);
     EXPECT_EQ(args.action, c.action);
-    EXPECT_EQ(args.confirm, c.confirm);
+    EXPECT_EQ(args.answers.approve_dns, c.confirm);
     EXPECT_EQ(args.once, c.once);
     EXPECT_EQ(args.print_command, c.print_command);
     EXPECT_EQ(args.launcher, c.launcher);
@@ -93,6 +93,22 @@ TEST(Options, HelpAndCommandLineErrorsEndTheProcess) {
       {{"vcsm", "stray\aword"}, 2, "unrecognized arguments: stray\\x07word"},
       {{"vcsm", "--once=\x1b]0;x\a"}, 2, "ignored explicit argument in '--once=\\x1b]0;x\\x07'"},
       {{"vcsm", "-\x9b"}, 2, "unrecognized arguments: -\\x9b"},
+      // The answers and scripting switches: one pass of a known operation they apply to.
+      {{"vcsm", "--yes"}, 2, "the options given need --action"},
+      {{"vcsm", "--vm", "web", "-a", "quit"}, 2, "--action=quit does nothing"},
+      {{"vcsm", "--dry-run", "-a", "quit"}, 2, "--action=quit does nothing"},
+      {{"vcsm", "--yes", "-a", "reboot"}, 2, "unknown action 'reboot'"},
+      {{"vcsm", "--snapshot", "s", "-a", "create"},
+       2,
+       "--snapshot does not apply to --action=create"},
+      {{"vcsm", "--name", "n", "-a", "delete"}, 2, "--name does not apply to --action=delete"},
+      {{"vcsm", "--host", "h", "-a", "vm_start"}, 2, "--host does not apply to --action=vm_start"},
+      {{"vcsm", "--vm", "", "-a", "vm_start"}, 2, "argument --vm: empty pattern"},
+      {{"vcsm", "--parallel", "0"}, 2, "argument --parallel: expected a whole number from 1 to 32"},
+      {{"vcsm", "--parallel", "33"}, 2, "from 1 to 32"},
+      {{"vcsm", "--parallel", "x"}, 2, "from 1 to 32"},
+      {{"vcsm", "--max-age", "3 days"}, 2, "argument --max-age: expected a duration"},
+      {{"vcsm", "--older-than", "0h", "-a", "snapshot_report"}, 2, "argument --older-than"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.argv));
@@ -114,20 +130,46 @@ TEST(Options, HelpAndCommandLineErrorsEndTheProcess) {
   }
 }
 
+TEST(Options, VersionAndAnswersAreTaken) {
+  const auto version = app::parse_options({"vcsm", "--version"});
+  ASSERT_TRUE(std::holds_alternative<app::OptionsExit>(version));
+  EXPECT_EQ(std::get<app::OptionsExit>(version).out, "vcsm 0.1.3\n");
+  EXPECT_EQ(std::get<app::OptionsExit>(version).status, 0);
+
+  const auto outcome =
+      app::parse_options({"vcsm", "-a", "create", "--vm", "web-*", "--vm", "db-01", "--name",
+                          "pre patch", "--memory", "--yes", "--parallel", "8", "--print"});
+  ASSERT_TRUE(std::holds_alternative<app::Args>(outcome));
+  const auto& args = std::get<app::Args>(outcome);
+  EXPECT_EQ(args.answers.vms, (std::vector<std::string>{"web-*", "db-01"}));
+  EXPECT_EQ(args.answers.name, "pre patch");
+  EXPECT_TRUE(args.answers.memory && args.answers.yes && args.scripted() && args.unattended());
+  EXPECT_EQ(args.parallel, 8);
+  EXPECT_TRUE(args.print_command);  // "--print" still abbreviates --print-command
+  EXPECT_FALSE(args.print_script);
+}
+
 TEST(Options, ParsingTwiceStartsAfresh) {
   // getopt keeps state in globals: an error in one parse must not leak into the next.
   (void)app::parse_options({"vcsm", "-L", "--bogus"});
   const auto outcome = app::parse_options({"vcsm", "-a", "list"});
-  ASSERT_TRUE(std::holds_alternative<vcenter::Args>(outcome));
-  EXPECT_EQ(std::get<vcenter::Args>(outcome).action, "list");
-  EXPECT_FALSE(std::get<vcenter::Args>(outcome).launcher);
+  ASSERT_TRUE(std::holds_alternative<app::Args>(outcome));
+  EXPECT_EQ(std::get<app::Args>(outcome).action, "list");
+  EXPECT_FALSE(std::get<app::Args>(outcome).launcher);
 }
 
 // Usage, help and error names come from one table: their exact form is pinned here.
 TEST(Options, UsageAndHelpAsPrinted) {
   EXPECT_EQ(app::usage_line("vcsm"),
             "usage: vcsm [-h] [-a ACTION] [--confirm] [--once] [--print-command] [-L]\n");
-  EXPECT_EQ(app::help_text("vcsm"),
+  // The options of old first, then the newer ones.
+  const std::string help = app::help_text("vcsm");
+  EXPECT_NE(help.find("  -L, --launcher        Executed by launcher\n"
+                      "  --vm PATTERN          Pick the VMs that match"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("  --version             Show the version and exit\n"), std::string::npos);
+  EXPECT_EQ(help.substr(0, help.find("  --vm PATTERN")),
             "usage: vcsm [-h] [-a ACTION] [--confirm] [--once] [--print-command] [-L]\n"
             "\n"
             "Velkorin helper - use env vars or pass credentials.\n"

@@ -35,9 +35,15 @@ expect_completion "${keys[*]}" vcsm -a ""
 expect_completion "delete delete_all" vcsm --act de
 expect_completion "delete delete_all" vcsm --action = de
 expect_completion "pihole_add" vcsm --once -a pi
-expect_completion "--print-command" vcsm --pr
-expect_completion "--confirm" vcsm --c
-expect_completion "-h --help -a --action --confirm --once --print-command -L --launcher" vcsm -
+expect_completion "--print-command --print-script" vcsm --pr
+expect_completion "--confirm --children" vcsm --c
+expect_completion "--dry-run" vcsm --dr
+expect_completion "-h --help -a --action --confirm --once --print-command -L --launcher --vm \
+--host --snapshot --name --description --memory --quiesce --children --yes --dry-run --json \
+--print-script --parallel --max-age --older-than --version" vcsm -
+# A value other than an operation key: nothing to offer (VM names would need a log-in).
+expect_completion "" vcsm --vm ""
+expect_completion "" vcsm -a create --name ""
 expect_completion "" vcsm --once nosuch
 
 # The package: contents, version and computed dependencies.

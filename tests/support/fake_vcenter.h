@@ -28,7 +28,7 @@ class FakeVcenter {
  public:
   FakeVcenter() : out(/*colour=*/true) {
     manager = std::make_unique<vcenter::VCenterSnapshotManager>(
-        "127.0.0.1", "admin", "pw", nullptr, 443,
+        "127.0.0.1", "admin", "pw", 443,
         vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                  .console = &out.console,
                                  .transport = [this](const net::PeerOptions&) {

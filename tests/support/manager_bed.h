@@ -17,7 +17,6 @@
 #include "support/scripted_dialogs.h"
 #include "support/testbed.h"
 #include "terminal/console.h"
-#include "vcenter/args.h"
 #include "vcenter/snapshot_manager.h"
 
 namespace testbed {
@@ -118,7 +117,7 @@ class ManagerBed {
   void open(const Options& options) {
     env_.set("SSL_CERT_FILE", certs().ca_file);
     manager = std::make_unique<vcenter::VCenterSnapshotManager>(
-        vcsim.host(), vcsim.username(), vcsim.password(), &args, 443,
+        vcsim.host(), vcsim.username(), vcsim.password(), 443,
         vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
                                  .console = &out.console,
                                  .transport = net::make_http_client});
@@ -134,7 +133,6 @@ class ManagerBed {
  public:
   Vcsim& vcsim;
   CapturedConsole out;
-  vcenter::Args args;
   ScriptedDialogs dialogs;
   std::unique_ptr<vcenter::VCenterSnapshotManager> manager;
 };

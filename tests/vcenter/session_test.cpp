@@ -96,7 +96,7 @@ TEST_F(SessionTest, AFailedConnectPrintsItsLineAndLeavesNothingToClose) {
                                         .console = &console,
                                         .transport = net::make_http_client};
       settings.http.connect_seconds = 1;  // vcsm's 30 s, shortened for the test
-      vcenter::VCenterSnapshotManager manager(k.host, vcsim_->username(), k.password, nullptr, 443,
+      vcenter::VCenterSnapshotManager manager(k.host, vcsim_->username(), k.password, 443,
                                               settings);
       EXPECT_FALSE(manager.connect());
       EXPECT_FALSE(manager.connected());
@@ -141,7 +141,7 @@ struct OnTerminal {
   const int trust = setenv("SSL_CERT_FILE", testbed::certs().ca_file.c_str(), 1);
   vcenter::VCenterSnapshotManager manager;
   explicit OnTerminal(const testbed::Vcsim& vcsim)
-      : manager(vcsim.host(), vcsim.username(), vcsim.password(), nullptr, 443,
+      : manager(vcsim.host(), vcsim.username(), vcsim.password(), 443,
                 {.max_task_wait = std::chrono::seconds(1),
                  .console = &console,
                  .transport = net::make_http_client}) {

@@ -48,7 +48,13 @@ struct Bed : testbed::ManagerBed {
     }
   }
 
-  void run() { workflows::add_dns_to_pihole_interactive(*manager, vault_client, dialogs); }
+  void run() {
+    workflows::add_dns_to_pihole_interactive(
+        *manager, vault_client, workflows::Asker(dialogs, answers, true, nullptr), command);
+  }
+
+  workflows::Answers answers;
+  std::string command = "vcsm";
 
   testbed::FakeTransport vault;
   testbed::FakePihole pihole{kPiholePassword};
@@ -83,7 +89,7 @@ TEST(DnsWorkflow, ApprovedSyncWritesTheRunningVmsAndSummarises) {
   EXPECT_EQ(confirm.choices, (std::vector<terminal::Choice>{{"yes", "Yes, add all DNS entries"},
                                                             {"no", "No, cancel"}}));
   EXPECT_EQ(confirm.typing, terminal::Typing::jumps);
-  EXPECT_EQ(bed.manager->command, "vcsm --confirm");
+  EXPECT_EQ(bed.command, "vcsm --confirm");
   EXPECT_EQ(bed.vault.lines(), Strings{"GET /v1/secret/data/pihole"});
   const Strings hosts = bed.pihole.config()["config"]["dns"]["hosts"];
   EXPECT_EQ(Strings(hosts.end() - 2, hosts.end()),
@@ -92,11 +98,11 @@ TEST(DnsWorkflow, ApprovedSyncWritesTheRunningVmsAndSummarises) {
 
 TEST(DnsWorkflow, ConfirmOptionApprovesEveryRunWithoutDialog) {
   Bed bed(running_and_stopped_vms(), {{"password", kPiholePassword}}, 2);
-  bed.args.confirm = true;
+  bed.answers.approve_dns = true;
   bed.run();
   bed.run();
   EXPECT_TRUE(bed.dialogs.calls().empty());
-  EXPECT_EQ(bed.manager->command, "vcsm --confirm --confirm");
+  EXPECT_EQ(bed.command, "vcsm --confirm --confirm");
   EXPECT_EQ(bed.out.lines().back(), "Total: 2 succeeded, 0 failed");
   EXPECT_EQ(bed.pihole.requests().size(), 12u);  // two full sessions
 }
@@ -108,7 +114,7 @@ TEST(DnsWorkflow, DeclinedOrCancelledApprovalSendsNothingButIsRecorded) {
     bed.dialogs.expect_radio(answer);
     bed.run();
     EXPECT_EQ(bed.out.lines(), with(kListing, {"DNS entry addition cancelled"}));
-    EXPECT_EQ(bed.manager->command, "vcsm --confirm");
+    EXPECT_EQ(bed.command, "vcsm --confirm");
     EXPECT_TRUE(bed.pihole.requests().empty());
   }
 }
@@ -120,7 +126,7 @@ TEST(DnsWorkflow, EmptyVaultPasswordIsAskedForAndAnyAnswerIsUsed) {
   };
   for (const Case& c : {Case{kPiholePassword, true}, Case{"", false}, Case{std::nullopt, false}}) {
     Bed bed(running_and_stopped_vms(), {{"password", ""}});
-    bed.args.confirm = true;
+    bed.answers.approve_dns = true;
     bed.dialogs.expect_text(c.typed);
     if (c.accepted) {
       bed.run();
@@ -153,7 +159,7 @@ TEST(DnsWorkflow, NothingToSyncEndsBeforeAnyQuestion) {
     Bed bed(c.vms);
     bed.run();
     EXPECT_EQ(bed.out.lines(), (Strings{"=== Add VM DNS to Pi-hole ===", c.line}));
-    EXPECT_EQ(bed.manager->command, "vcsm");
+    EXPECT_EQ(bed.command, "vcsm");
     EXPECT_TRUE(bed.dialogs.calls().empty());
     EXPECT_TRUE(bed.pihole.requests().empty());
   }

@@ -13,7 +13,8 @@ namespace {
 
 using nlohmann::json;
 using namespace testbed;
-using Workflow = void (*)(vcenter::VCenterSnapshotManager&, terminal::Dialogs&);
+using Workflow = workflows::PassResult (*)(vcenter::VCenterSnapshotManager&,
+                                           const workflows::Asker&);
 
 TEST(Pickers, EmptyInventoryOpensNoDialog) {
   ManagerBed bed(inventory(json::array(), {}));

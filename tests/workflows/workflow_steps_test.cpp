@@ -14,7 +14,8 @@ namespace {
 
 using nlohmann::json;
 using namespace testbed;
-using Workflow = void (*)(vcenter::VCenterSnapshotManager&, terminal::Dialogs&);
+using Workflow = workflows::PassResult (*)(vcenter::VCenterSnapshotManager&,
+                                           const workflows::Asker&);
 
 struct Row {
   const char* heading;

@@ -14,6 +14,7 @@
 
 #include "base/failure.h"
 #include "base/interrupt.h"
+#include "net/http_client.h"
 #include "operation_lines.h"
 #include "support/recording_reporter.h"
 #include "support/split_lines.h"
@@ -234,6 +235,27 @@ TEST(ParallelTwin, AnInterruptStartsNoNewTaskAndNamesTheTasksLeftRunning) {
   bed.manager->disconnect();
   EXPECT_THAT(bed.take_lines(),
               ::testing::ElementsAre(line("<green>Disconnected from vCenter</green>")));
+}
+
+// A dry run with several tasks at once goes as far as one at a time: each object's outcome
+// says what would be done, and vCenter starts nothing.
+TEST(ParallelTwin, ADryRunStartsNoTask) {
+  testbed::ManagerBed bed(inventory(vms(3)));
+  vcenter::VCenterSnapshotManager dry(
+      bed.vcsim.host(), bed.vcsim.username(), bed.vcsim.password(), 443,
+      vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
+                               .parallel = 3,
+                               .console = &bed.out.console,
+                               .transport = net::make_http_client,
+                               .dry_run = true});
+  ASSERT_TRUE(dry.connect());
+  const Strings names = {"vm-1", "vm-2", "vm-3"};
+  const vcenter::Results results = dry.create_snapshot_multiple(names, "s");
+  Entries all_ok;
+  for (const std::string& name : names) all_ok.emplace_back(name, true);
+  EXPECT_EQ(results.entries(), all_ok);
+  EXPECT_TRUE(bed.vcsim.tasks()["tasks"].empty());
+  EXPECT_TRUE(bed.snapshots("vm-1").empty());
 }
 
 }  // namespace

@@ -12,18 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "net/http_client.h"
-#include "null_stream.h"
-#include "vcenter/snapshot_manager.h"
-
-namespace {
-
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-}  // namespace
+#include "bench_manager.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -31,12 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::size_t count = static_cast<std::size_t>(std::atoi(argv[1]));
-  terminal::Console console(bench::null_stream(), false);
-  vcenter::VCenterSnapshotManager manager(
-      env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), 443,
-      vcenter::ManagerSettings{.max_task_wait = std::chrono::seconds(1),
-                               .console = &console,
-                               .transport = net::make_http_client});
+  const auto owner = bench::bench_manager();
+  vcenter::VCenterSnapshotManager& manager = *owner;
   if (!manager.connect()) return 1;
   std::vector<std::string> names = manager.get_all_vms();
   if (names.size() < count) return 1;

@@ -43,6 +43,7 @@ void main_interactive(Args& args, terminal::Dialogs& dialogs, terminal::Console&
   vcenter::VCenterSnapshotManager manager(
       host, user, password, 443,
       vcenter::ManagerSettings{.max_task_wait = settings.max_task_wait,
+                               .parallel = args.parallel,
                                .console = &console,
                                .reporter = settings.reporter,
                                .transport = net::make_http_client,

@@ -122,131 +122,137 @@ bool tools_running(Session& session, const ManagedObject& vm) {
   return status == "toolsOk" || status == "toolsOld";
 }
 
-Outcome run_power_task(VCenterSnapshotManager& manager, const PowerTask& op,
-                       const std::string& vm_name) {
-  return run_task_steps(manager, op.texts, vm_name, {vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
-    if (!vm) return Started::decided(vm_not_found(op.texts, vm_name));
-    if (read_power_state(manager.session(), *vm) == op.done_state) {
-      return Started::decided(
-          already_done(manager, op.texts, vm_name, std::string(op.done_reason), op.done_line));
-    }
-    return Started::with(start_task(manager.session(), op.method, vm->ref));
-  });
+TaskPlan plan_power_task(VCenterSnapshotManager& manager, const PowerTask& op,
+                         const std::string& vm_name) {
+  return {{vm_name}, [&manager, &op, vm_name] {
+            std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+            if (!vm) return Started::decided(vm_not_found(op.texts, vm_name));
+            if (read_power_state(manager.session(), *vm) == op.done_state) {
+              return Started::decided(already_done(manager, op.texts, vm_name,
+                                                   std::string(op.done_reason), op.done_line));
+            }
+            return Started::with(start_task(manager.session(), op.method, vm->ref));
+          }};
 }
 
-Outcome run_host_task(VCenterSnapshotManager& manager, const HostTask& op,
-                      const std::string& host_name) {
-  auto note = [&](std::string text) {
-    manager.reporter().progress(Progress::noted(host_name, op.texts.key, std::move(text)));
-  };
-  return run_task_steps(manager, op.texts, host_name, {host_name}, [&] {
-    std::optional<ManagedObject> host = manager.get_host_by_name(host_name);
-    if (op.announce) note("HOST : " + host_name);
-    if (!host) {
-      return Started::decided(not_found(op.texts, host_name, "not found",
-                                        {"<red>Host '{}' not found</red>", {host_name}}));
-    }
-    vsphere::MoRef task = start_task(manager.session(), op.method, host->ref,
-                                     {vsphere::Arg::boolean("force", false)});
-    if (op.announce) note("HOST1 : " + vsphere::to_text(task));
-    return Started::with(task);
-  });
+TaskPlan plan_host_task(VCenterSnapshotManager& manager, const HostTask& op,
+                        const std::string& host_name) {
+  return {
+      {host_name}, [&manager, &op, host_name] {
+        auto note = [&](std::string text) {
+          manager.reporter().progress(Progress::noted(host_name, op.texts.key, std::move(text)));
+        };
+        std::optional<ManagedObject> host = manager.get_host_by_name(host_name);
+        if (op.announce) note("HOST : " + host_name);
+        if (!host) {
+          return Started::decided(not_found(op.texts, host_name, "not found",
+                                            {"<red>Host '{}' not found</red>", {host_name}}));
+        }
+        vsphere::MoRef task = start_task(manager.session(), op.method, host->ref,
+                                         {vsphere::Arg::boolean("force", false)});
+        if (op.announce) note("HOST1 : " + vsphere::to_text(task));
+        return Started::with(task);
+      }};
 }
 
-Outcome run_stop(VCenterSnapshotManager& manager, const std::string& vm_name) {
-  return run_task_steps(manager, kStop, vm_name, {vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
-    if (!vm) return Started::decided(vm_not_found(kStop, vm_name));
-    if (read_power_state(manager.session(), *vm) == "poweredOff") {
-      return Started::decided(
-          already_done(manager, kStop, vm_name, std::string(kAlreadyOffReason), kAlreadyOff));
-    }
-    if (manager.session().dry_run && !tools_running(manager.session(), *vm)) {
-      return Started::decided(failed(kStop, vm_name, "VMware Tools is not running in the guest"));
-    }
-    before_change(manager.session(), "ShutdownGuest");
-    manager.session().soap.call("ShutdownGuest", vm->ref);
-    return Started::decided(succeeded(kStop, vm_name, {vm_name}));
-  });
+TaskPlan plan_stop(VCenterSnapshotManager& manager, const std::string& vm_name) {
+  return {{vm_name}, [&manager, vm_name] {
+            std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+            if (!vm) return Started::decided(vm_not_found(kStop, vm_name));
+            if (read_power_state(manager.session(), *vm) == "poweredOff") {
+              return Started::decided(already_done(manager, kStop, vm_name,
+                                                   std::string(kAlreadyOffReason), kAlreadyOff));
+            }
+            if (manager.session().dry_run && !tools_running(manager.session(), *vm)) {
+              return Started::decided(
+                  failed(kStop, vm_name, "VMware Tools is not running in the guest"));
+            }
+            before_change(manager.session(), "ShutdownGuest");
+            manager.session().soap.call("ShutdownGuest", vm->ref);
+            return Started::decided(succeeded(kStop, vm_name, {vm_name}));
+          }};
 }
 
-Outcome run_delete(VCenterSnapshotManager& manager, const std::string& vm_name) {
-  return run_task_steps(manager, kDeleteVm, vm_name, {vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
-    if (!vm) return Started::decided(vm_not_found(kDeleteVm, vm_name));
-    if (read_power_state(manager.session(), *vm) == "poweredOff") {
-      manager.reporter().warning({.object = vm_name,
-                                  .text = std::string(kAlreadyOffReason),
-                                  .line = {kAlreadyOff, {vm_name}}});
-    } else {
-      // The power-off of the VM found here, not a second look-up by name: it reports
-      // itself, and the destroy goes ahead whatever it gave.
-      run_task_steps(manager, kPowerOff.texts, vm_name, {vm_name}, [&] {
-        return Started::with(start_task(manager.session(), kPowerOff.method, vm->ref));
-      });
-    }
-    return Started::with(start_task(manager.session(), "Destroy_Task", vm->ref));
-  });
+TaskPlan plan_delete(VCenterSnapshotManager& manager, const std::string& vm_name) {
+  return {{vm_name}, [&manager, vm_name] {
+            std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+            if (!vm) return Started::decided(vm_not_found(kDeleteVm, vm_name));
+            if (read_power_state(manager.session(), *vm) == "poweredOff") {
+              manager.reporter().warning({.object = vm_name,
+                                          .text = std::string(kAlreadyOffReason),
+                                          .line = {kAlreadyOff, {vm_name}}});
+            } else {
+              // The power-off of the VM found here, not a second look-up by name: it reports
+              // itself, and the destroy goes ahead whatever it gave.
+              run_task_steps(manager, kPowerOff.texts, vm_name, {vm_name}, [&] {
+                return Started::with(start_task(manager.session(), kPowerOff.method, vm->ref));
+              });
+            }
+            return Started::with(start_task(manager.session(), "Destroy_Task", vm->ref));
+          }};
 }
 
 }  // namespace
 
 bool VCenterSnapshotManager::start_vm(const std::string& vm_name) {
-  return run_power_task(*this, kStart, vm_name).ok;
+  return run_plan(*this, kStart.texts, vm_name, plan_power_task(*this, kStart, vm_name)).ok;
 }
 
 bool VCenterSnapshotManager::power_off_vm(const std::string& vm_name) {
-  return run_power_task(*this, kPowerOff, vm_name).ok;
+  return run_plan(*this, kPowerOff.texts, vm_name, plan_power_task(*this, kPowerOff, vm_name)).ok;
 }
 
 bool VCenterSnapshotManager::stop_vm(const std::string& vm_name) {
-  return run_stop(*this, vm_name).ok;
+  return run_plan(*this, kStop, vm_name, plan_stop(*this, vm_name)).ok;
 }
 
 bool VCenterSnapshotManager::delete_vm(const std::string& vm_name) {
-  return run_delete(*this, vm_name).ok;
+  return run_plan(*this, kDeleteVm, vm_name, plan_delete(*this, vm_name)).ok;
 }
 
 bool VCenterSnapshotManager::shutdown_host(const std::string& host_name) {
-  return run_host_task(*this, kShutdownHost, host_name).ok;
+  return run_plan(*this, kShutdownHost.texts, host_name,
+                  plan_host_task(*this, kShutdownHost, host_name))
+      .ok;
 }
 
 bool VCenterSnapshotManager::restart_host(const std::string& host_name) {
-  return run_host_task(*this, kRestartHost, host_name).ok;
+  return run_plan(*this, kRestartHost.texts, host_name,
+                  plan_host_task(*this, kRestartHost, host_name))
+      .ok;
 }
 
 Results VCenterSnapshotManager::start_vm_multiple(const std::vector<std::string>& vm_names) {
-  return run_twin(reporter(), kStart.texts, {count_text(vm_names)}, vm_names,
-                  [this](const std::string& name) { return run_power_task(*this, kStart, name); });
+  return run_twin(*this, kStart.texts, {count_text(vm_names)}, vm_names,
+                  [this](const std::string& name) { return plan_power_task(*this, kStart, name); });
 }
 
 Results VCenterSnapshotManager::stop_vm_multiple(const std::vector<std::string>& vm_names) {
-  return run_twin(reporter(), kStop, {count_text(vm_names)}, vm_names,
-                  [this](const std::string& name) { return run_stop(*this, name); });
+  return run_twin(*this, kStop, {count_text(vm_names)}, vm_names,
+                  [this](const std::string& name) { return plan_stop(*this, name); });
 }
 
 Results VCenterSnapshotManager::power_off_vm_multiple(const std::vector<std::string>& vm_names) {
   return run_twin(
-      reporter(), kPowerOff.texts, {count_text(vm_names)}, vm_names,
-      [this](const std::string& name) { return run_power_task(*this, kPowerOff, name); });
+      *this, kPowerOff.texts, {count_text(vm_names)}, vm_names,
+      [this](const std::string& name) { return plan_power_task(*this, kPowerOff, name); });
 }
 
 Results VCenterSnapshotManager::delete_vm_multiple(const std::vector<std::string>& vm_names) {
-  return run_twin(reporter(), kDeleteVm, {}, vm_names,
-                  [this](const std::string& name) { return run_delete(*this, name); });
+  return run_twin(*this, kDeleteVm, {}, vm_names,
+                  [this](const std::string& name) { return plan_delete(*this, name); });
 }
 
 Results VCenterSnapshotManager::shutdown_host_multiple(const std::vector<std::string>& host_names) {
   return run_twin(
-      reporter(), kShutdownHost.texts, {count_text(host_names)}, host_names,
-      [this](const std::string& name) { return run_host_task(*this, kShutdownHost, name); });
+      *this, kShutdownHost.texts, {count_text(host_names)}, host_names,
+      [this](const std::string& name) { return plan_host_task(*this, kShutdownHost, name); });
 }
 
 Results VCenterSnapshotManager::restart_host_multiple(const std::vector<std::string>& host_names) {
   return run_twin(
-      reporter(), kRestartHost.texts, {count_text(host_names)}, host_names,
-      [this](const std::string& name) { return run_host_task(*this, kRestartHost, name); });
+      *this, kRestartHost.texts, {count_text(host_names)}, host_names,
+      [this](const std::string& name) { return plan_host_task(*this, kRestartHost, name); });
 }
 
 }  // namespace vcenter

@@ -8,6 +8,7 @@
 #include "base/failure_trace.h"
 #include "net/peer_address.h"
 #include "vcenter/console_reporter.h"
+#include "vcenter/task_steps.h"
 #include "vcenter/vm_info.h"
 #include "vcenter/vm_list_builder.h"
 #include "vsphere/property_reader.h"
@@ -201,7 +202,6 @@ std::vector<VmInfo> VCenterSnapshotManager::list_vms_with_ips() {
 
 void VCenterSnapshotManager::_wait_for_task(const vsphere::MoRef& task,
                                             const std::string& operation_name) {
-  const int max_wait = std::max<int>(1, static_cast<int>(settings_.max_task_wait.count()));
   Session& connection = session();
   const std::string& operation = operation_name;
   {
@@ -210,20 +210,14 @@ void VCenterSnapshotManager::_wait_for_task(const vsphere::MoRef& task,
       ~Erase() { reporter.progress_done(); }
     } erase{reporter()};
     vsphere::wait_for_task_end(
-        connection.soap, connection.content, task, max_wait, [&](const vsphere::TaskInfo& at) {
+        connection.soap, connection.content, task, task_wait_seconds(settings_),
+        [&](const vsphere::TaskInfo& at) {
           if (!at.progress) return;
           reporter().progress(Progress::shown(
               {}, {}, {"<blue>{}: {}%</blue>", {operation, std::to_string(*at.progress)}}, false));
         });
   }
-  const vsphere::TaskInfo info = vsphere::read_task(connection.soap, connection.content, task);
-  if (info.state == "error") {
-    reporter().progress(Progress::shown(
-        {}, {}, {"<red>Error during {}: </red><yellow>{}</yellow>", {operation, info.error}}));
-  } else {
-    reporter().progress(
-        Progress::shown({}, {}, {"<green>{} completed successfully</green>", {operation}}));
-  }
+  report_task_end(*this, operation, task);
 }
 
 }  // namespace vcenter

@@ -39,6 +39,9 @@ struct ManagerSettings {
   // The longest one wait on vCenter's property collector lasts before the task's state is
   // read again; WaitForUpdatesEx counts whole seconds, and 0 would mean not waiting at all.
   std::chrono::seconds max_task_wait{1};
+  // How many vCenter tasks an operation on several objects keeps running at once; 1 runs
+  // the objects one after another, each to its end.
+  int parallel = 1;
   terminal::Console* console = nullptr;  // standard output when null
   Reporter* reporter = nullptr;          // the console's own reporter when null
   net::PeerOptions http = peer_options();
@@ -120,6 +123,10 @@ class VCenterSnapshotManager {
   Results add_dns_entries_to_pihole(const std::string& pihole_ip,
                                     const std::string& pihole_password,
                                     const std::vector<VmInfo>& vms_with_ips);
+
+  const ManagerSettings& settings() const { return settings_; }
+  // The tasks an operation on several objects keeps running at once from now on (1 or more).
+  void set_parallel(int tasks) { settings_.parallel = tasks < 1 ? 1 : tasks; }
 
   terminal::Console& console() { return *console_; }
   // Where the operations send outcomes, warnings and progress.

@@ -140,16 +140,17 @@ std::optional<SnapshotInfo> VCenterSnapshotManager::_find_snapshot_by_name(
 
 namespace {
 
-Outcome run_create(VCenterSnapshotManager& manager, const std::string& vm_name,
-                   const std::string& snapshot_name, const std::optional<std::string>& description,
-                   bool memory, bool quiesce) {
-  return run_task_steps(manager, kCreate, vm_name, {snapshot_name, vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
-    if (!vm) return Started::decided(vm_not_found(kCreate, vm_name));
-    return Started::with(
-        start_task(manager.session(), "CreateSnapshot_Task", vm->ref,
-                   create_snapshot_args(snapshot_name, description, memory, quiesce)));
-  });
+TaskPlan plan_create(VCenterSnapshotManager& manager, const std::string& vm_name,
+                     const std::string& snapshot_name,
+                     const std::optional<std::string>& description, bool memory, bool quiesce) {
+  return {
+      {snapshot_name, vm_name},
+      [&manager, vm_name,
+       args = create_snapshot_args(snapshot_name, description, memory, quiesce)] {
+        std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+        if (!vm) return Started::decided(vm_not_found(kCreate, vm_name));
+        return Started::with(start_task(manager.session(), "CreateSnapshot_Task", vm->ref, args));
+      }};
 }
 
 // Restore and delete act on the snapshot object of the first node of that name.
@@ -167,21 +168,21 @@ Started start_on_snapshot(VCenterSnapshotManager& manager, const OperationTexts&
   return Started::with(start_task(manager.session(), method, snapshot->id, args));
 }
 
-Outcome run_restore(VCenterSnapshotManager& manager, const std::string& vm_name,
-                    const std::string& snapshot_name) {
-  return run_task_steps(manager, kRestore, vm_name, {vm_name, snapshot_name}, [&] {
-    return start_on_snapshot(manager, kRestore, vm_name, snapshot_name, "RevertToSnapshot_Task",
-                             {});
-  });
+TaskPlan plan_restore(VCenterSnapshotManager& manager, const std::string& vm_name,
+                      const std::string& snapshot_name) {
+  return {{vm_name, snapshot_name}, [&manager, vm_name, snapshot_name] {
+            return start_on_snapshot(manager, kRestore, vm_name, snapshot_name,
+                                     "RevertToSnapshot_Task", {});
+          }};
 }
 
-Outcome run_delete_snapshot(VCenterSnapshotManager& manager, const std::string& vm_name,
-                            const std::string& snapshot_name, bool remove_children) {
-  return run_task_steps(manager, kDeleteSnapshot, vm_name, {snapshot_name, vm_name}, [&] {
-    return start_on_snapshot(manager, kDeleteSnapshot, vm_name, snapshot_name,
-                             "RemoveSnapshot_Task",
-                             {vsphere::Arg::boolean("removeChildren", remove_children)});
-  });
+TaskPlan plan_delete_snapshot(VCenterSnapshotManager& manager, const std::string& vm_name,
+                              const std::string& snapshot_name, bool remove_children) {
+  return {{snapshot_name, vm_name}, [&manager, vm_name, snapshot_name, remove_children] {
+            return start_on_snapshot(manager, kDeleteSnapshot, vm_name, snapshot_name,
+                                     "RemoveSnapshot_Task",
+                                     {vsphere::Arg::boolean("removeChildren", remove_children)});
+          }};
 }
 
 // A name never decides which snapshot goes: the reference does, so that a snapshot of the
@@ -200,12 +201,12 @@ std::string result_key(const SnapshotTarget& target, std::map<std::string, int>&
   return count == 1 ? key : key + " (" + std::to_string(count) + ")";
 }
 
-Outcome run_delete_all(VCenterSnapshotManager& manager, const std::string& vm_name) {
-  return run_task_steps(manager, kDeleteAll, vm_name, {vm_name}, [&] {
-    std::optional<ManagedObject> vm = find_vm(manager, vm_name);
-    if (!vm) return Started::decided(vm_not_found(kDeleteAll, vm_name));
-    return Started::with(start_task(manager.session(), "RemoveAllSnapshots_Task", vm->ref));
-  });
+TaskPlan plan_delete_all(VCenterSnapshotManager& manager, const std::string& vm_name) {
+  return {{vm_name}, [&manager, vm_name] {
+            std::optional<ManagedObject> vm = find_vm(manager, vm_name);
+            if (!vm) return Started::decided(vm_not_found(kDeleteAll, vm_name));
+            return Started::with(start_task(manager.session(), "RemoveAllSnapshots_Task", vm->ref));
+          }};
 }
 
 }  // namespace
@@ -214,46 +215,50 @@ bool VCenterSnapshotManager::create_snapshot(const std::string& vm_name,
                                              const std::string& snapshot_name,
                                              const std::optional<std::string>& description,
                                              bool memory, bool quiesce) {
-  return run_create(*this, vm_name, snapshot_name, description, memory, quiesce).ok;
+  return run_plan(*this, kCreate, vm_name,
+                  plan_create(*this, vm_name, snapshot_name, description, memory, quiesce))
+      .ok;
 }
 
 bool VCenterSnapshotManager::restore_snapshot(const std::string& vm_name,
                                               const std::string& snapshot_name) {
-  return run_restore(*this, vm_name, snapshot_name).ok;
+  return run_plan(*this, kRestore, vm_name, plan_restore(*this, vm_name, snapshot_name)).ok;
 }
 
 bool VCenterSnapshotManager::delete_snapshot(const std::string& vm_name,
                                              const std::string& snapshot_name,
                                              bool remove_children) {
-  return run_delete_snapshot(*this, vm_name, snapshot_name, remove_children).ok;
+  return run_plan(*this, kDeleteSnapshot, vm_name,
+                  plan_delete_snapshot(*this, vm_name, snapshot_name, remove_children))
+      .ok;
 }
 
 bool VCenterSnapshotManager::delete_all_snapshots(const std::string& vm_name) {
-  return run_delete_all(*this, vm_name).ok;
+  return run_plan(*this, kDeleteAll, vm_name, plan_delete_all(*this, vm_name)).ok;
 }
 
 Results VCenterSnapshotManager::create_snapshot_multiple(
     const std::vector<std::string>& vm_names, const std::string& snapshot_name,
     const std::optional<std::string>& description, bool memory, bool quiesce) {
-  return run_twin(reporter(), kCreate, {snapshot_name, count_text(vm_names)}, vm_names,
+  return run_twin(*this, kCreate, {snapshot_name, count_text(vm_names)}, vm_names,
                   [&](const std::string& vm_name) {
-                    return run_create(*this, vm_name, snapshot_name, description, memory, quiesce);
+                    return plan_create(*this, vm_name, snapshot_name, description, memory, quiesce);
                   });
 }
 
 Results VCenterSnapshotManager::restore_snapshot_multiple(const std::vector<std::string>& vm_names,
                                                           const std::string& snapshot_name) {
   return run_twin(
-      reporter(), kRestore, {count_text(vm_names), snapshot_name}, vm_names,
-      [&](const std::string& vm_name) { return run_restore(*this, vm_name, snapshot_name); });
+      *this, kRestore, {count_text(vm_names), snapshot_name}, vm_names,
+      [&](const std::string& vm_name) { return plan_restore(*this, vm_name, snapshot_name); });
 }
 
 Results VCenterSnapshotManager::delete_snapshot_multiple(const std::vector<std::string>& vm_names,
                                                          const std::string& snapshot_name,
                                                          bool remove_children) {
-  return run_twin(reporter(), kDeleteSnapshot, {snapshot_name, count_text(vm_names)}, vm_names,
+  return run_twin(*this, kDeleteSnapshot, {snapshot_name, count_text(vm_names)}, vm_names,
                   [&](const std::string& vm_name) {
-                    return run_delete_snapshot(*this, vm_name, snapshot_name, remove_children);
+                    return plan_delete_snapshot(*this, vm_name, snapshot_name, remove_children);
                   });
 }
 
@@ -272,8 +277,8 @@ Results VCenterSnapshotManager::delete_snapshots_by_ref(
 
 Results VCenterSnapshotManager::delete_all_snapshots_multiple(
     const std::vector<std::string>& vm_names) {
-  return run_twin(reporter(), kDeleteAll, {count_text(vm_names)}, vm_names,
-                  [&](const std::string& vm_name) { return run_delete_all(*this, vm_name); });
+  return run_twin(*this, kDeleteAll, {count_text(vm_names)}, vm_names,
+                  [&](const std::string& vm_name) { return plan_delete_all(*this, vm_name); });
 }
 
 }  // namespace vcenter

@@ -1,5 +1,6 @@
 #include "vcenter/task_steps.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/failure.h"
@@ -62,6 +63,38 @@ vsphere::TaskInfo wait_for_started(VCenterSnapshotManager& manager, const Operat
   // The wait reported its own line; the outcome is read afresh.
   Session& session = manager.session();
   return vsphere::read_task(session.soap, session.content, task);
+}
+
+int task_wait_seconds(const ManagerSettings& settings) {
+  return std::max<int>(1, static_cast<int>(settings.max_task_wait.count()));
+}
+
+void report_task_end(VCenterSnapshotManager& manager, std::string_view operation,
+                     const vsphere::MoRef& task) {
+  Session& session = manager.session();
+  const vsphere::TaskInfo info = vsphere::read_task(session.soap, session.content, task);
+  const std::string name(operation);
+  if (info.state == "error") {
+    manager.reporter().progress(Progress::shown(
+        {}, {}, {"<red>Error during {}: </red><yellow>{}</yellow>", {name, info.error}}));
+  } else {
+    manager.reporter().progress(
+        Progress::shown({}, {}, {"<green>{} completed successfully</green>", {name}}));
+  }
+}
+
+Outcome ended_task_outcome(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                           const std::string& object,
+                           const std::vector<std::string>& success_values,
+                           const vsphere::MoRef& task) {
+  try {
+    report_task_end(manager, texts.wait_name, task);
+    Session& session = manager.session();
+    return task_outcome(texts, object, success_values,
+                        vsphere::read_task(session.soap, session.content, task));
+  } catch (const std::exception& failure) {
+    return failed(texts, object, failure.what());
+  }
 }
 
 Outcome task_outcome(const OperationTexts& texts, const std::string& object,

@@ -46,6 +46,19 @@ Started resolve_and_start(const OperationTexts& texts, const std::string& object
 // Waits for the task (the wait reports its own line) and reads its state afresh.
 vsphere::TaskInfo wait_for_started(VCenterSnapshotManager& manager, const OperationTexts& texts,
                                    const vsphere::MoRef& task);
+// The longest one wait on the property collector lasts, in the whole seconds that
+// WaitForUpdatesEx counts (0 would mean not waiting at all).
+int task_wait_seconds(const ManagerSettings& settings);
+// The line that tells how an ended task went ("... completed successfully", "Error during
+// ..."), from a fresh read of its state.
+void report_task_end(VCenterSnapshotManager& manager, std::string_view operation,
+                     const vsphere::MoRef& task);
+// What follows a task's end: its end line, a fresh read of its state and the outcome,
+// which a failure on the way turns into the error outcome. Not reported yet.
+Outcome ended_task_outcome(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                           const std::string& object,
+                           const std::vector<std::string>& success_values,
+                           const vsphere::MoRef& task);
 // The outcome of an ended task: texts.success with `success_values`, or texts.failure
 // with the task's error.
 Outcome task_outcome(const OperationTexts& texts, const std::string& object,

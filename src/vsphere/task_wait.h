@@ -1,34 +1,17 @@
 #pragma once
-// Waiting for a task's end on the property collector, as govc and pyVmomi do: a filter on
+// Waiting for one task's end on the property collector, as govc and pyVmomi do: a filter on
 // the task's info.state, info.progress and info.error, and WaitForUpdatesEx, which answers
 // as soon as one of them changes (or after at most `max_wait_seconds` with nothing). The
 // end is seen as it happens instead of up to a poll interval late.
 #include <functional>
-#include <pugixml.hpp>
 
 #include "vsphere/moref.h"
 #include "vsphere/service_content.h"
 #include "vsphere/soap_client.h"
 #include "vsphere/task.h"
+#include "vsphere/task_set.h"
 
 namespace vsphere {
-
-// What the updates have told of one task so far.
-class TaskWatch {
- public:
-  explicit TaskWatch(MoRef task) : task_(std::move(task)) {}
-  // Takes in one WaitForUpdatesEx answer (its <returnval>). Throws Failure when the task
-  // left the collector's view or a property cannot be read.
-  void apply(pugi::xml_node update_set);
-  const TaskInfo& info() const { return info_; }
-  bool ended() const { return info_.ended(); }
-
- private:
-  void apply_object(pugi::xml_node object);
-
-  MoRef task_;
-  TaskInfo info_;
-};
 
 // Waits until the task is in success or error and gives its info; `on_update` sees each
 // state before that as it changes. A task that has ended at the first read takes no filter. The

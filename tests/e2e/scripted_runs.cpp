@@ -372,6 +372,38 @@ TEST(ScriptedReport, StatusDocumentAndRemoval) {
   }
 }
 
+// --parallel from the command line: up to N tasks at once, the document in the order given.
+TEST(ScriptedParallel, BoundedTasksAndTheGivenOrder) {
+  nlohmann::json vms = nlohmann::json::array();
+  for (int i = 1; i <= 6; ++i) {
+    vms.push_back({{"name", "par-" + std::to_string(i)}, {"power_state", "poweredOn"}});
+  }
+  e2e::Bed bed({{"username", "administrator@vsphere.local"},
+                {"password", "Par-Pa55"},
+                {"hosts", {{{"name", "esx-01.lab.local"}}}},
+                {"vms", vms}});
+  bed.vcsim.set_task_delay_ms(400);
+  std::map<std::string, std::string> env;
+  for (const auto& [name, value] : bed.options({}).env) env[name] = value;
+  env["PATH"] = "/usr/bin:/bin";
+  const testbed::Finished f =
+      testbed::run_binary({VCSM_BINARY, "-a", "vm_poweroff", "--vm", "par-4", "--vm", "par-[12356]",
+                           "--parallel", "3", "--yes", "--json"},
+                          env);
+  EXPECT_EQ(f.status, 0) << f.err;
+  const nlohmann::json doc = nlohmann::json::parse(f.out);
+  std::vector<std::string> names;
+  for (const auto& o : doc["objects"]) names.push_back(o["name"]);
+  // The picker's order: the patterns pick, the sorted names decide the order.
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"par-1", "par-2", "par-3", "par-4", "par-5", "par-6"}));
+  EXPECT_EQ(doc["summary"]["succeeded"], 6);
+  const nlohmann::json tasks = bed.vcsim.tasks();
+  EXPECT_EQ(tasks["tasks"].size(), 6U);
+  EXPECT_LE(tasks["max_in_flight"].get<int>(), 3);
+  EXPECT_GE(tasks["max_in_flight"].get<int>(), 2);
+}
+
 // A pass answered in the dialogs prints the line that repeats it; run by a shell without a
 // terminal, that line does the same again.
 TEST_F(ScriptedRuns, PrintedScriptRepeatsAnInteractivePass) {

@@ -143,6 +143,35 @@ inline std::string filter_made(const std::string& filter = "filter-1") {
                    R"(<returnval type="PropertyFilter">)" + filter + "</returnval>");
 }
 
+// One property change in a WaitForUpdatesEx answer; `val` is the value's XML, none for a
+// removal or an unset value.
+inline std::string change(const std::string& name, const std::string& op,
+                          const std::string& val = "") {
+  return "<changeSet><name>" + name + "</name><op>" + op + "</op>" +
+         (val.empty() ? "" : "<val>" + val + "</val>") + "</changeSet>";
+}
+
+// What a WaitForUpdatesEx answer tells of one task: `kind` (enter, modify, leave) and
+// `inner`, its changes (or missingSet).
+inline std::string task_update(const std::string& kind, const std::string& inner,
+                               const std::string& task = "task-7") {
+  return "<objectSet><kind>" + kind + "</kind><obj type=\"Task\">" + task + "</obj>" + inner +
+         "</objectSet>";
+}
+
+// The <returnval> of a WaitForUpdatesEx answer with these objects, of one filter.
+inline std::string update_set(const std::vector<std::string>& objects) {
+  std::string inner;
+  for (const std::string& one : objects) inner += one;
+  return "<returnval><version>3</version><filterSet><filter type=\"PropertyFilter\">f-1</filter>" +
+         inner + "</filterSet></returnval>";
+}
+
+// A WaitForUpdatesEx answer with these objects; none: the wait ran out.
+inline std::string updates(const std::vector<std::string>& objects) {
+  return returning("WaitForUpdatesEx", objects.empty() ? "" : update_set(objects));
+}
+
 // The SOAP method of a request: the element inside the envelope's body.
 inline std::string method_of(const testbed::SentRequest& request) {
   pugi::xml_document doc;

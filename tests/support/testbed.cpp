@@ -441,13 +441,14 @@ int Vcsim::terminate_other_sessions() const {
   return ended;
 }
 
-void Vcsim::end_session_at(const std::string& method) {
-  control("POST", "/_testbed/end-session", {{"method", method}});
+void Vcsim::end_session_at(const std::string& method, int skip) {
+  control("POST", "/_testbed/end-session", {{"method", method}, {"skip", skip}});
 }
 
 void Vcsim::set_task_delay_ms(int ms) { control("POST", "/_testbed/task-delay", {{"ms", ms}}); }
 nlohmann::json Vcsim::inventory() const { return control("GET", "/_testbed/inventory"); }
 nlohmann::json Vcsim::stats() const { return control("GET", "/_testbed/stats"); }
+nlohmann::json Vcsim::tasks() const { return control("GET", "/_testbed/tasks"); }
 int Vcsim::calls(const std::string& method) const { return stats().at("methods").value(method, 0); }
 
 // --- FakeVault ---

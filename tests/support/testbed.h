@@ -93,9 +93,10 @@ class Vcsim : public Server {
   // Ends every other session from a session of its own (SessionManager.TerminateSession),
   // as vCenter ends idle ones; gives how many it ended.
   int terminate_other_sessions() const;
-  // The next call of `method` first ends the session that makes it, as vCenter ends one
-  // (its property filters and container views go with it), and is refused.
-  void end_session_at(const std::string& method);
+  // The next call of `method` (after `skip` more of it) first ends the session that makes
+  // it, as vCenter ends one (its property filters and container views go with it), and is
+  // refused.
+  void end_session_at(const std::string& method, int skip = 0);
   // Every later task reads as running for this long before it ends.
   void set_task_delay_ms(int ms);
   // The simulator's state: {"vms": [{"name", "power_state", "snapshots": [tree]}], "hosts": [...]}
@@ -103,6 +104,9 @@ class Vcsim : public Server {
   // SOAP requests served so far, by method name.
   nlohmann::json stats() const;
   int calls(const std::string& method) const;  // of one method
+  // Every task started so far, {"tasks": [{"method", "object", "task", "started_ms",
+  // "ended_ms"}], "max_in_flight": N}: see tests/testbed/vcsim/README.md.
+  nlohmann::json tasks() const;
 
  private:
   nlohmann::json inventory_;

@@ -19,6 +19,7 @@ func (l *launcher) controlHandler() http.Handler {
 	mux.HandleFunc("/_testbed/end-session", l.postEnding)
 	mux.HandleFunc("/_testbed/inventory", l.getInventory)
 	mux.HandleFunc("/_testbed/stats", l.getStats)
+	mux.HandleFunc("/_testbed/tasks", l.getTasks)
 	return mux
 }
 
@@ -96,16 +97,17 @@ func (l *launcher) postDelay(w http.ResponseWriter, r *http.Request) {
 func (l *launcher) postEnding(w http.ResponseWriter, r *http.Request) {
 	var req struct {
 		Method string `json:"method"`
+		Skip   int    `json:"skip"`
 	}
 	if !decodeJSON(w, r, &req) {
 		return
 	}
-	if req.Method == "" || req.Method == "Login" {
-		writeError(w, http.StatusBadRequest, "method is required, and a log-in has no session to end")
+	if req.Method == "" || req.Method == "Login" || req.Skip < 0 {
+		writeError(w, http.StatusBadRequest, "method is required, a log-in has no session to end, and skip is 0 or more")
 		return
 	}
 	l.mu.Lock()
-	l.ending = append(l.ending, req.Method)
+	l.ending = append(l.ending, ending{req.Method, req.Skip})
 	l.mu.Unlock()
 	writeJSON(w, http.StatusOK, map[string]bool{"ok": true})
 }
@@ -117,6 +119,14 @@ func (l *launcher) getStats(w http.ResponseWriter, r *http.Request) {
 		methods[k] = v
 	}
 	out := map[string]interface{}{"requests": l.requests, "methods": methods, "bytes_sent": l.bytesSent}
+	l.mu.Unlock()
+	writeJSON(w, http.StatusOK, out)
+}
+
+func (l *launcher) getTasks(w http.ResponseWriter, r *http.Request) {
+	l.mu.Lock()
+	tasks := append([]taskRecord{}, l.taskLog.tasks...)
+	out := map[string]interface{}{"tasks": tasks, "max_in_flight": l.taskLog.maxInFlight}
 	l.mu.Unlock()
 	writeJSON(w, http.StatusOK, out)
 }

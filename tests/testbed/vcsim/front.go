@@ -89,7 +89,7 @@ func (l *launcher) serveSOAP(w http.ResponseWriter, r *http.Request) {
 				return
 			}
 			ref := failTask(m.Name, m.This, rl.Fault)
-			l.hold(ref)
+			l.hold(m.Name, m.This, ref)
 			writeEnvelope(w, http.StatusOK, resultBody{m.Name + "Response", &taskResponse{ref}})
 			return
 		}
@@ -138,7 +138,7 @@ func (l *launcher) pass(w http.ResponseWriter, r *http.Request, body []byte, m *
 			l.restoreGuest(target(m.This))
 		}
 		if hasTask {
-			l.hold(task)
+			l.hold(m.Name, m.This, task)
 		}
 	}
 	res.replay(w)
@@ -161,7 +161,7 @@ func (l *launcher) serveHostTask(w http.ResponseWriter, r *http.Request, m *simu
 		return
 	}
 	ref := l.hostTask(m.Name, host)
-	l.hold(ref)
+	l.hold(m.Name, m.This, ref)
 	writeEnvelope(w, http.StatusOK, resultBody{m.Name + "Response", &taskResponse{ref}})
 }
 

@@ -20,11 +20,12 @@ type launcher struct {
 	delay     time.Duration
 	failing   []rule   // next task of a method on an object ends in error
 	refusing  []rule   // next call of a method on an object is a SOAP fault
-	ending    []string // next call of a method ends the session that makes it
+	ending    []ending // a later call of a method ends the session that makes it
 	requests  int
 	bytesSent int64
 	methods   map[string]int
 	pages     pager
+	taskLog   taskLog
 }
 
 // rule names a method, an object by display name, and the fault text to give.
@@ -89,15 +90,27 @@ func (l *launcher) take(rules *[]rule, method string, this types.ManagedObjectRe
 	return rule{}, false
 }
 
-// takeEnding removes the first session-ending rule for this method and says whether there was one.
+// ending ends the session at a call of a method, after `skip` calls of it have gone by.
+type ending struct {
+	method string
+	skip   int
+}
+
+// takeEnding says whether this call of the method ends its session: the first rule for the
+// method does, once its skips are used up, and is removed then.
 func (l *launcher) takeEnding(method string) bool {
 	l.mu.Lock()
 	defer l.mu.Unlock()
-	for i, m := range l.ending {
-		if m == method {
-			l.ending = append(l.ending[:i], l.ending[i+1:]...)
-			return true
+	for i, e := range l.ending {
+		if e.method != method {
+			continue
 		}
+		if e.skip > 0 {
+			l.ending[i].skip--
+			return false
+		}
+		l.ending = append(l.ending[:i], l.ending[i+1:]...)
+		return true
 	}
 	return false
 }
@@ -124,7 +137,8 @@ func (l *launcher) taskDelay() time.Duration {
 
 func newLauncher(w *world, inv *Inventory) *launcher {
 	w.service.RegisterSDK(simulator.Map)
-	return &launcher{w: w, inv: inv, inner: w.service.ServeMux, methods: map[string]int{}}
+	return &launcher{w: w, inv: inv, inner: w.service.ServeMux, methods: map[string]int{},
+		taskLog: taskLog{start: time.Now()}}
 }
 
 // routes puts the launcher in front of the simulator's SOAP endpoint and adds the control

@@ -465,6 +465,23 @@ func TestTaskDelayShowsRunningFirst(t *testing.T) {
 	if ps := inventoryVM(t, "db-01", "prod")["power_state"]; ps != "poweredOn" {
 		t.Errorf("db-01 is %v after the second power-on", ps)
 	}
+	// The task log holds both, each ended a task delay after it started.
+	_, log := control(t, "GET", "/_testbed/tasks", nil)
+	tasks, _ := log["tasks"].([]interface{})
+	if len(tasks) < 2 {
+		t.Fatalf("task log: %v", log)
+	}
+	for _, entry := range tasks[len(tasks)-2:] {
+		task, _ := entry.(map[string]interface{})
+		started, _ := task["started_ms"].(float64)
+		ended, isEnded := task["ended_ms"].(float64)
+		if task["method"] != "PowerOnVM_Task" || task["object"] != "db-01" || !isEnded || ended-started < 300 {
+			t.Errorf("task log entry %v", task)
+		}
+	}
+	if most, _ := log["max_in_flight"].(float64); most < 1 {
+		t.Errorf("max_in_flight %v", log["max_in_flight"])
+	}
 }
 
 func TestSnapshotsRemovalAndMemory(t *testing.T) {
@@ -732,7 +749,20 @@ func TestEndSessionEndsTheCallersSessionWithWhatItMade(t *testing.T) {
 		t.Errorf("the ended session's view: %v", err)
 	}
 
-	for _, bad := range []map[string]string{{}, {"method": "Login"}} {
+	// With a skip, the calls before it go through.
+	control(t, "POST", "/_testbed/end-session", map[string]interface{}{"method": "CurrentTime", "skip": 1})
+	now := func() error {
+		_, err := methods.CurrentTime(ctx, c, &types.CurrentTime{This: vim25.ServiceInstance})
+		return err
+	}
+	if err := now(); err != nil {
+		t.Errorf("the call skipped: %v", err)
+	}
+	if err := now(); faultType(err) != "NotAuthenticated" {
+		t.Errorf("the call after the skip: %v", err)
+	}
+
+	for _, bad := range []map[string]interface{}{{}, {"method": "Login"}, {"method": "CurrentTime", "skip": -1}} {
 		if code, _ := control(t, "POST", "/_testbed/end-session", bad); code != 400 {
 			t.Errorf("end-session %v accepted with %d", bad, code)
 		}

@@ -45,15 +45,70 @@ func (l *launcher) hostTask(method string, host *hostEntry) types.ManagedObjectR
 	return task.Run()
 }
 
+// taskRecord is one task that a client started, as GET /_testbed/tasks lists it.
+type taskRecord struct {
+	Method  string `json:"method"`
+	Object  string `json:"object"`
+	Task    string `json:"task"`
+	Started int64  `json:"started_ms"`
+	Ended   *int64 `json:"ended_ms"`
+}
+
+// taskLog records every task that a client started and how many ran at once at most.
+type taskLog struct {
+	start       time.Time
+	tasks       []taskRecord
+	inFlight    int
+	maxInFlight int
+}
+
+// began records a task that starts now and gives its index.
+func (l *launcher) began(method string, this, ref types.ManagedObjectReference) int {
+	name := ref.Value
+	obj := target(this)
+	l.mu.Lock()
+	defer l.mu.Unlock()
+	if e, ok := l.w.vmByRef[obj]; ok {
+		name = e.name
+	}
+	for _, h := range l.w.hosts {
+		if h.ref == obj {
+			name = h.name
+		}
+	}
+	log := &l.taskLog
+	log.tasks = append(log.tasks, taskRecord{Method: method, Object: name, Task: ref.Value,
+		Started: time.Since(log.start).Milliseconds()})
+	log.inFlight++
+	if log.inFlight > log.maxInFlight {
+		log.maxInFlight = log.inFlight
+	}
+	return len(log.tasks) - 1
+}
+
+// ended records the end of the task at that index.
+func (l *launcher) ended(index int) {
+	l.mu.Lock()
+	defer l.mu.Unlock()
+	log := &l.taskLog
+	at := time.Since(log.start).Milliseconds()
+	log.tasks[index].Ended = &at
+	log.inFlight--
+}
+
 // hold makes a finished task read "running" for the task delay, at 50 % progress for its
-// second half, then shows its end state.
-func (l *launcher) hold(ref types.ManagedObjectReference) {
+// second half, then shows its end state. Every task is recorded in the task log, running
+// until then.
+func (l *launcher) hold(method string, this, ref types.ManagedObjectReference) {
+	index := l.began(method, this, ref)
 	d := l.taskDelay()
 	if d <= 0 {
+		l.ended(index)
 		return
 	}
 	task, ok := simulator.Map.Get(ref).(*simulator.Task)
 	if !ok {
+		l.ended(index)
 		return
 	}
 	var final []types.PropertyChange
@@ -83,5 +138,6 @@ func (l *launcher) hold(ref types.ManagedObjectReference) {
 	})
 	time.AfterFunc(d, func() {
 		simulator.Map.WithLock(task, func() { simulator.Map.Update(task, final) })
+		l.ended(index)
 	})
 }

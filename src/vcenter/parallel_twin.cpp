@@ -1,0 +1,229 @@
+#include "vcenter/parallel_twin.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "base/failure.h"
+#include "base/interrupt.h"
+#include "vcenter/block_reporter.h"
+#include "vcenter/dry_run.h"
+#include "vsphere/task_set.h"
+
+namespace vcenter {
+namespace {
+
+// An object whose task runs on vCenter.
+struct Flight {
+  std::size_t object;
+  TaskPlan plan;
+  vsphere::MoRef task;
+};
+
+// The block reporter in the manager's place while the twin runs.
+class ReporterInPlace {
+ public:
+  ReporterInPlace(VCenterSnapshotManager& manager, Reporter& blocks)
+      : manager_(manager), before_(manager.reporter()) {
+    manager.set_reporter(&blocks);
+  }
+  ~ReporterInPlace() { manager_.set_reporter(&before_); }
+  ReporterInPlace(const ReporterInPlace&) = delete;
+  ReporterInPlace& operator=(const ReporterInPlace&) = delete;
+
+ private:
+  VCenterSnapshotManager& manager_;
+  Reporter& before_;
+};
+
+class ParallelTwin {
+ public:
+  ParallelTwin(VCenterSnapshotManager& manager, const OperationTexts& texts,
+               const std::vector<std::string>& names, const Planner& plan)
+      : manager_(manager),
+        texts_(texts),
+        names_(names),
+        plan_(plan),
+        out_(manager.reporter()),
+        blocks_(out_, names.size()),
+        outcomes_(names.size()),
+        tasks_(manager.session().soap, manager.session().content,
+               task_wait_seconds(manager.settings())),
+        limit_(static_cast<std::size_t>(std::max(1, manager.settings().parallel))) {}
+
+  Results run() {
+    ReporterInPlace in_place(manager_, blocks_);
+    try {
+      while (done_ < names_.size()) {
+        fill();
+        if (flights_.empty()) continue;
+        show_counts();
+        wait();
+      }
+    } catch (const base::Interrupted&) {
+      stop_on_interrupt();
+      throw;
+    }
+    out_.progress_done();
+    Results results;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      results.set(names_[i], outcomes_[i]->ok, std::move(outcomes_[i]->reason));
+    }
+    return results;
+  }
+
+ private:
+  bool in_flight(const std::string& name) const {
+    return std::any_of(flights_.begin(), flights_.end(),
+                       [&](const Flight& flight) { return names_[flight.object] == name; });
+  }
+
+  // Starts objects while fewer tasks than the bound run.
+  void fill() {
+    while (flights_.size() < limit_ && next_ < names_.size() && !in_flight(names_[next_])) {
+      base::throw_if_interrupted();
+      start(next_++);
+    }
+  }
+
+  void start(std::size_t object) {
+    const std::string& name = names_[object];
+    blocks_.select(object);
+    manager_.reporter().progress(Progress::shown(name, texts_.key, {texts_.per_object, {name}}));
+    TaskPlan plan = plan_(name);
+    Started started;
+    try {
+      started = resolve_and_start(texts_, name, plan.start);
+    } catch (const WouldChange&) {
+      finish(object, would_do(texts_, name, plan.success_values));
+      return;
+    }
+    if (!started.task) {
+      finish(object, std::move(started.outcome));
+      return;
+    }
+    // Held before its first read, so that an interrupt on the way still names it.
+    flights_.push_back({object, std::move(plan), *started.task});
+    try {
+      const vsphere::TaskInfo first = tasks_.add(*started.task);
+      if (!first.ended()) {
+        blocks_.select(std::nullopt);
+        return;
+      }
+      Flight flight = take_flight(flights_.size() - 1);
+      finish(object,
+             ended_task_outcome(manager_, texts_, name, flight.plan.success_values, flight.task));
+    } catch (const std::exception& failure) {
+      take_flight(flights_.size() - 1);
+      finish(object, failed(texts_, name, failure.what()));
+    }
+  }
+
+  void wait() {
+    std::vector<vsphere::EndedTask> ended;
+    try {
+      ended = tasks_.wait([](const vsphere::MoRef&, const vsphere::TaskInfo&) {});
+    } catch (const std::exception& failure) {
+      // Not one task's: every object still waiting fails with it.
+      tasks_.clear();
+      while (!flights_.empty()) {
+        Flight flight = take_flight(0);
+        blocks_.select(flight.object);
+        finish(flight.object, failed(texts_, names_[flight.object], failure.what()));
+      }
+      return;
+    }
+    std::vector<std::pair<Flight, vsphere::EndedTask>> landed;
+    for (vsphere::EndedTask& end : ended) {
+      auto found = std::find_if(flights_.begin(), flights_.end(),
+                                [&](const Flight& flight) { return flight.task == end.task; });
+      if (found == flights_.end()) continue;
+      landed.emplace_back(take_flight(static_cast<std::size_t>(found - flights_.begin())),
+                          std::move(end));
+    }
+    // The next tasks start first: the ended ones' reports then run while those do.
+    fill();
+    for (auto& [flight, end] : landed) {
+      const std::string& name = names_[flight.object];
+      blocks_.select(flight.object);
+      if (end.failure) {
+        finish(flight.object, failed(texts_, name, failure_text(end.failure)));
+      } else {
+        finish(flight.object,
+               ended_task_outcome(manager_, texts_, name, flight.plan.success_values, flight.task));
+      }
+    }
+  }
+
+  Flight take_flight(std::size_t index) {
+    Flight flight = std::move(flights_[index]);
+    flights_.erase(flights_.begin() + static_cast<std::ptrdiff_t>(index));
+    return flight;
+  }
+
+  // Reports the outcome into the object's block and prints the block.
+  void finish(std::size_t object, Outcome outcome) {
+    manager_.reporter().outcome(outcome);
+    blocks_.select(std::nullopt);
+    blocks_.flush(object);
+    outcomes_[object] = std::move(outcome);
+    ++done_;
+  }
+
+  void show_counts() {
+    out_.progress(Progress::shown(
+        {}, texts_.key,
+        {"<blue>running {}, done {} of {}</blue>",
+         {std::to_string(flights_.size()), std::to_string(done_), std::to_string(names_.size())}},
+        false));
+  }
+
+  // vCenter goes on with the tasks that run: each is named, in the order given, and the
+  // filters go.
+  void stop_on_interrupt() {
+    blocks_.select(std::nullopt);
+    out_.progress_done();
+    std::sort(flights_.begin(), flights_.end(),
+              [](const Flight& a, const Flight& b) { return a.object < b.object; });
+    for (const Flight& flight : flights_) {
+      const std::string& name = names_[flight.object];
+      out_.warning({.object = name,
+                    .text = "still running on vCenter as " + flight.task.value,
+                    .line = {"<yellow>Still running on vCenter: </yellow><cyan>{}</cyan>"
+                             "<yellow> ({})</yellow>",
+                             {name, flight.task.value}}});
+    }
+    tasks_.clear();
+  }
+
+  static std::string failure_text(const std::exception_ptr& failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& caught) {
+      return caught.what();
+    }
+  }
+
+  VCenterSnapshotManager& manager_;
+  const OperationTexts& texts_;
+  const std::vector<std::string>& names_;
+  const Planner& plan_;
+  Reporter& out_;  // the reporter the twin was given
+  BlockReporter blocks_;
+  std::vector<std::optional<Outcome>> outcomes_;
+  vsphere::TaskSet tasks_;
+  std::size_t limit_;
+  std::vector<Flight> flights_;
+  std::size_t next_ = 0;
+  std::size_t done_ = 0;
+};
+
+}  // namespace
+
+Results run_parallel_twin(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                          const std::vector<std::string>& names, const Planner& plan) {
+  return ParallelTwin(manager, texts, names, plan).run();
+}
+
+}  // namespace vcenter

@@ -28,7 +28,7 @@ struct Args {
   // The snapshot report's limits as typed, and in seconds once the command line is checked.
   std::optional<std::string> max_age_text;
   std::optional<std::string> older_than_text;
-  long long max_age = 72 * 3600;
+  long long max_age = 72LL * 3600;
   std::optional<long long> older_than;
 
   // A run for a script: its exit status tells how the objects fared.

@@ -80,63 +80,80 @@ vcenter::Reporter* JsonDocument::reporter(terminal::Console& console) {
   return log_.get();
 }
 
-void JsonDocument::write(std::ostream& out, const RunRecord& record) const {
-  const std::optional<std::string> key = record.action ? record.action : action_;
-  const std::string action = key.value_or("");
-  const workflows::PassResult& pass = record.pass;
+namespace {
 
+// The document's objects and what each adds to its own members.
+struct Listing {
   std::vector<vcenter::ObjectRecord> objects;
   vcenter::ObjectMembers members;
-  vcenter::DocumentMembers extra;
+};
+
+// One object per snapshot, oldest first; one over the age limit counts as failed.
+Listing report_listing(const nlohmann::json& snapshots) {
+  Listing listing;
+  for (const auto& snapshot : snapshots) {
+    listing.objects.push_back({.name = snapshot.value("name", std::string()),
+                               .ok = !snapshot.value("over_limit", false)});
+  }
+  listing.members = [&snapshots](base::JsonWriter& writer, std::size_t index) {
+    for (const auto& [name, value] : snapshots[index].items()) {
+      if (name == "name") continue;
+      writer.key(name);
+      write_value(writer, value);
+    }
+  };
+  return listing;
+}
+
+Listing listing_of(const std::string& action, const workflows::PassResult& pass,
+                   const vcenter::OutcomeLog* log) {
   if (action == "list_vms_ips") {
-    objects = vcenter::vm_objects(pass.vm_rows);
-    members = vcenter::vm_info_members(pass.vm_rows);
-  } else if (action == "list") {
-    for (const auto& [vm, tree] : pass.snapshot_trees) objects.push_back({.name = vm, .ok = true});
-    members = [&pass](base::JsonWriter& writer, std::size_t index) {
+    return {vcenter::vm_objects(pass.vm_rows), vcenter::vm_info_members(pass.vm_rows)};
+  }
+  if (action == "list") {
+    Listing listing;
+    for (const auto& [vm, tree] : pass.snapshot_trees) {
+      listing.objects.push_back({.name = vm, .ok = true});
+    }
+    listing.members = [&pass](base::JsonWriter& writer, std::size_t index) {
       writer.key("snapshots");
       vcenter::write_snapshot_tree(writer, pass.snapshot_trees[index].second);
     };
-  } else if (pass.report.is_object() && pass.results.entries().empty()) {
-    // One object per snapshot, oldest first; one over the age limit counts as failed.
-    const nlohmann::json& snapshots = pass.report["objects"];
-    for (const auto& snapshot : snapshots) {
-      objects.push_back({.name = snapshot.value("name", std::string()),
-                         .ok = !snapshot.value("over_limit", false)});
-    }
-    members = [&snapshots](base::JsonWriter& writer, std::size_t index) {
-      for (const auto& [name, value] : snapshots[index].items()) {
-        if (name == "name") continue;
-        writer.key(name);
-        write_value(writer, value);
-      }
-    };
-  } else {
-    objects = acted_on(pass.results, log_.get());
+    return listing;
   }
-  if (pass.report.is_object()) {
-    extra = [&pass](base::JsonWriter& writer) {
+  // A report lists its snapshots; when its removals ran, they are the objects.
+  if (pass.report.is_object() && pass.results.entries().empty()) {
+    return report_listing(pass.report["objects"]);
+  }
+  return {acted_on(pass.results, log), {}};
+}
+
+// After the summary: the report's lists, and the failure that ended the run early.
+vcenter::DocumentMembers extra_members(const RunRecord& record) {
+  return [&record](base::JsonWriter& writer) {
+    if (record.pass.report.is_object()) {
       for (const char* list : {"deep_chains", "needs_consolidation"}) {
         writer.key(list);
-        write_value(writer, pass.report[list]);
+        write_value(writer, record.pass.report[list]);
       }
-    };
-  }
-  if (record.ending != Ending::completed) {
-    auto after = extra;
-    extra = [after, &record](base::JsonWriter& writer) {
-      if (after) after(writer);
-      writer.member("error", record.error);
-    };
-  }
+    }
+    if (record.ending != Ending::completed) writer.member("error", record.error);
+  };
+}
+
+}  // namespace
+
+void JsonDocument::write(std::ostream& out, const RunRecord& record) const {
+  const std::string action = record.action.value_or(action_.value_or(""));
+  const Listing listing = listing_of(action, record.pass, log_.get());
   const std::vector<vcenter::LooseWarning> loose =
       log_ ? log_->loose_warnings() : std::vector<vcenter::LooseWarning>{};
   out << vcenter::results_document({.action = action,
                                     .dry_run = dry_run_,
-                                    .objects = objects,
+                                    .objects = listing.objects,
                                     .warnings = loose,
-                                    .object_members = members,
-                                    .document_members = extra})
+                                    .object_members = listing.members,
+                                    .document_members = extra_members(record)})
       << std::flush;
 }
 

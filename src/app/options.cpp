@@ -98,6 +98,18 @@ std::string unabbreviated(const std::string& word) {
   return word;
 }
 
+// The words with those abbreviations written out; after "--" every word is an operand.
+std::vector<std::string> unabbreviated(const std::vector<std::string>& argv) {
+  std::vector<std::string> words;
+  words.reserve(argv.size());
+  bool operands = false;
+  for (const auto& word : argv) {
+    words.push_back(operands ? word : unabbreviated(word));
+    operands = operands || word == "--";
+  }
+  return words;
+}
+
 // getopt's code for a row: its letter, or a number past every character for a long option.
 constexpr int kLongOnly = 1000;
 int code_of(std::size_t row) {
@@ -285,16 +297,24 @@ std::string help_text(const std::string& program) {
   return text;
 }
 
+namespace {
+
+// The words that getopt left over, as typed.
+std::string operands(const std::vector<char*>& words, int first, int count) {
+  std::string stray;
+  for (int i = first; i < count; ++i) {
+    if (!stray.empty()) stray += ' ';
+    stray += words[static_cast<std::size_t>(i)];
+  }
+  return stray;
+}
+
+}  // namespace
+
 OptionsOutcome parse_options(const std::vector<std::string>& argv) {
   const std::string program = program_name(argv);
   // getopt_long wants writable C strings and may permute them; work on copies.
-  std::vector<std::string> storage;
-  for (const auto& word : argv) {
-    // After "--" every word is an operand.
-    storage.push_back(std::find(storage.begin(), storage.end(), "--") == storage.end()
-                          ? unabbreviated(word)
-                          : word);
-  }
+  std::vector<std::string> storage = unabbreviated(argv);
   if (storage.empty()) storage.emplace_back("vcsm");
   std::vector<char*> cargv;
   cargv.reserve(storage.size() + 1);
@@ -332,12 +352,7 @@ OptionsOutcome parse_options(const std::vector<std::string>& argv) {
     row->set(args, value);
   }
   if (optind < argc) {
-    std::string stray;
-    for (int i = optind; i < argc; ++i) {
-      if (!stray.empty()) stray += ' ';
-      stray += cargv[i];
-    }
-    return error_exit(program, "unrecognized arguments: " + stray);
+    return error_exit(program, "unrecognized arguments: " + operands(cargv, optind, argc));
   }
   if (args.version) return OptionsExit{0, "vcsm " + std::string(VERSION) + "\n", ""};
   if (auto error = check_args(args)) return error_exit(program, *error);

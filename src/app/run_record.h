@@ -16,7 +16,7 @@ enum class Ending {
   interrupted,         // Ctrl-C or a termination signal
 };
 
-struct RunRecord {
+struct RunRecord {                    // NOLINT(bugprone-exception-escape): see PassResult
   bool started = false;               // logged in to vCenter: the work began
   std::optional<std::string> action;  // the last pass's operation key
   workflows::PassResult pass;         // what the last pass came to

@@ -10,6 +10,7 @@ namespace {
 std::vector<workflows::SaidOption> given(const Args& options) {
   const workflows::Answers& args = options.answers;
   std::vector<workflows::SaidOption> out;
+  out.reserve(args.vms.size() + args.hosts.size() + 7);
   for (const auto& vm : args.vms) out.emplace_back("--vm", vm);
   for (const auto& host : args.hosts) out.emplace_back("--host", host);
   if (args.snapshot) out.emplace_back("--snapshot", *args.snapshot);

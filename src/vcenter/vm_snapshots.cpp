@@ -10,7 +10,14 @@ namespace vcenter {
 namespace {
 
 // Positions in vm_snapshot_paths().
-enum Path { kName, kSnapshot, kLayoutEx, kPowerState, kConsolidation, kPathCount };
+enum SnapshotPath {
+  kVmName,
+  kVmSnapshot,
+  kVmLayoutEx,
+  kVmPowerState,
+  kVmConsolidation,
+  kVmPathCount
+};
 
 std::string power_state_of(pugi::xml_node val) {
   if (!val) return "Unknown";
@@ -23,30 +30,30 @@ std::string power_state_of(pugi::xml_node val) {
 
 const std::vector<std::string>& vm_snapshot_paths() {
   static const std::vector<std::string> paths = [] {
-    std::vector<std::string> in_order(kPathCount);
-    in_order[kName] = "name";
-    in_order[kSnapshot] = "snapshot";
-    in_order[kLayoutEx] = "layoutEx";
-    in_order[kPowerState] = "runtime.powerState";
-    in_order[kConsolidation] = "runtime.consolidationNeeded";
+    std::vector<std::string> in_order(kVmPathCount);
+    in_order[kVmName] = "name";
+    in_order[kVmSnapshot] = "snapshot";
+    in_order[kVmLayoutEx] = "layoutEx";
+    in_order[kVmPowerState] = "runtime.powerState";
+    in_order[kVmConsolidation] = "runtime.consolidationNeeded";
     return in_order;
   }();
   return paths;
 }
 
 std::optional<VmSnapshots> make_vm_snapshots(const vsphere::ObjectContent& vm) {
-  std::array<pugi::xml_node, kPathCount> values;
+  std::array<pugi::xml_node, kVmPathCount> values;
   vm.properties(vm_snapshot_paths(), values);
-  const bool consolidate = std::strcmp(values[kConsolidation].text().get(), "true") == 0;
-  if (!values[kSnapshot] && !consolidate) return std::nullopt;
+  const bool consolidate = std::strcmp(values[kVmConsolidation].text().get(), "true") == 0;
+  if (!values[kVmSnapshot] && !consolidate) return std::nullopt;
   VmSnapshots record;
-  record.name = values[kName].text().get();
-  record.power_state = power_state_of(values[kPowerState]);
+  record.name = values[kVmName].text().get();
+  record.power_state = power_state_of(values[kVmPowerState]);
   record.needs_consolidation = consolidate;
-  if (values[kSnapshot]) {
+  if (values[kVmSnapshot]) {
     std::unordered_map<std::string, std::uint64_t> sizes;
-    if (values[kLayoutEx]) sizes = snapshot_sizes(read_file_layout(values[kLayoutEx]));
-    for (SnapshotInfo& info : walk_snapshot_tree(values[kSnapshot])) {
+    if (values[kVmLayoutEx]) sizes = snapshot_sizes(read_file_layout(values[kVmLayoutEx]));
+    for (SnapshotInfo& info : walk_snapshot_tree(values[kVmSnapshot])) {
       std::optional<std::uint64_t> size;
       if (auto found = sizes.find(info.id.value); found != sizes.end()) size = found->second;
       record.snapshots.push_back({std::move(info), size});

@@ -6,7 +6,7 @@ TaskInfo wait_for_task_end(SoapClient& soap, const ServiceContent& content, cons
                            int max_wait_seconds,
                            const std::function<void(const TaskInfo&)>& on_update) {
   TaskSet set(soap, content, max_wait_seconds);
-  const TaskInfo shown = set.add(task);
+  TaskInfo shown = set.add(task);
   if (shown.ended()) return shown;
   on_update(shown);
   for (;;) {

@@ -13,7 +13,7 @@ constexpr std::int64_t kHour = 60 * kMinute;
 constexpr std::int64_t kDay = 24 * kHour;
 constexpr std::int64_t kWeek = 7 * kDay;
 // Far beyond any snapshot's age, and well inside what the clocks' arithmetic holds.
-constexpr std::int64_t kLongest = 100 * 365 * kDay;
+constexpr std::int64_t kLongest = std::int64_t{100} * 365 * kDay;
 
 std::optional<seconds> refuse(std::string* why, std::string text) {
   if (why) *why = std::move(text);

@@ -11,7 +11,8 @@
 
 namespace workflows {
 
-struct PassResult {
+// Copying a pass may allocate; nothing here is moved in a noexcept context.
+struct PassResult {                      // NOLINT(bugprone-exception-escape)
   base::Results results;                 // every object acted on, in the order given
   std::vector<vcenter::VmInfo> vm_rows;  // the VM table
   // The snapshot listing: each VM with its tree in tree order.

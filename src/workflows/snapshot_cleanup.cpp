@@ -106,6 +106,7 @@ std::optional<std::vector<vcenter::SnapshotTarget>> ask_snapshot_cleanup(
     return std::nullopt;
   }
   std::vector<vcenter::SnapshotTarget> targets;
+  targets.reserve(rows.size());
   for (const ReportRow* row : rows) targets.push_back(target_of(*row));
   return targets;
 }
@@ -125,6 +126,7 @@ vcenter::Results run_remove_older_than(Manager& vcenter, const SnapshotReport& r
     return {};
   }
   std::vector<vcenter::SnapshotTarget> targets;
+  targets.reserve(rows.size());
   for (const ReportRow* row : rows) targets.push_back(target_of(*row));
   return run_snapshot_cleanup(vcenter, targets);
 }

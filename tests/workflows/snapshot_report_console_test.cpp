@@ -13,7 +13,7 @@ using namespace std::chrono;
 using testbed::line;
 using testbed::vm_snapshots;
 
-const auto kNow = sys_days(year(2026) / 12 / 17) + hours(12);
+const auto kConsoleNow = sys_days(year(2026) / 12 / 17) + hours(12);
 constexpr std::uint64_t kGb = std::uint64_t{1} << 30;
 
 TEST(SnapshotReportConsole, RowsColouredByAgeThenTheSummary) {
@@ -24,7 +24,7 @@ TEST(SnapshotReportConsole, RowsColouredByAgeThenTheSummary) {
                             {"new", "2026-12-17T11:18:00Z", 2, 250 * kGb},
                             {"newer", "2026-12-17T11:30:00Z", 3, kGb}}),
        vm_snapshots("db <&>", {}, true)},
-      hours(72), kNow);
+      hours(72), kConsoleNow);
   testbed::CapturedConsole out(true);
   workflows::print_snapshot_report(out.console, report);
 
@@ -62,14 +62,14 @@ TEST(SnapshotReportConsole, NoSnapshotsStillNamesTheVmsToConsolidate) {
   testbed::CapturedConsole out(true);
   workflows::print_snapshot_report(
       out.console,
-      workflows::build_snapshot_report({vm_snapshots("c", {}, true)}, hours(72), kNow));
+      workflows::build_snapshot_report({vm_snapshots("c", {}, true)}, hours(72), kConsoleNow));
   EXPECT_EQ(out.lines(), (std::vector<std::string>{
                              line("<yellow>No snapshots found</yellow>"),
                              line("<red>VM '{}' needs consolidation</red>", "c"),
                          }));
   testbed::CapturedConsole empty(true);
   workflows::print_snapshot_report(empty.console,
-                                   workflows::build_snapshot_report({}, hours(72), kNow));
+                                   workflows::build_snapshot_report({}, hours(72), kConsoleNow));
   EXPECT_EQ(empty.lines(), (std::vector<std::string>{line("<yellow>No snapshots found</yellow>")}));
 }
 

@@ -12,7 +12,7 @@ using namespace std::chrono;
 using testbed::vm_snapshots;
 using workflows::AgeMark;
 
-const auto kNow = sys_days(year(2026) / 12 / 17) + hours(12);  // 2026-12-17T12:00:00Z
+const auto kReportNow = sys_days(year(2026) / 12 / 17) + hours(12);  // 2026-12-17T12:00:00Z
 
 std::vector<vcenter::VmSnapshots> inventory() {
   return {
@@ -29,7 +29,7 @@ std::vector<vcenter::VmSnapshots> inventory() {
 }
 
 TEST(SnapshotReport, RowsOldestFirstMarkedAgainstTheLimit) {
-  const auto report = workflows::build_snapshot_report(inventory(), hours(72), kNow);
+  const auto report = workflows::build_snapshot_report(inventory(), hours(72), kReportNow);
   const struct {
     const char* name;
     std::int64_t age;
@@ -57,12 +57,13 @@ TEST(SnapshotReport, RowsOldestFirstMarkedAgainstTheLimit) {
   EXPECT_FALSE(report.rows[7].created);
   EXPECT_EQ(report.rows[7].created_text, "yesterday");
   // A limit an hour longer than its age takes a row back within it.
-  EXPECT_EQ(workflows::build_snapshot_report(inventory(), hours(24 * 7 + 1), kNow).rows[1].mark,
-            AgeMark::within);
+  EXPECT_EQ(
+      workflows::build_snapshot_report(inventory(), hours(24 * 7 + 1), kReportNow).rows[1].mark,
+      AgeMark::within);
 }
 
 TEST(SnapshotReport, SummaryCountsSizesDeepChainsAndConsolidation) {
-  const auto report = workflows::build_snapshot_report(inventory(), hours(72), kNow);
+  const auto report = workflows::build_snapshot_report(inventory(), hours(72), kReportNow);
   EXPECT_EQ(report.vms_with_snapshots, 4u);  // c holds none
   EXPECT_EQ(report.total_size, 1000u + 10 + 20 + 30 + 40 + 5 + 1);
   EXPECT_EQ(report.unknown_sizes, 1u);
@@ -74,9 +75,9 @@ TEST(SnapshotReport, SummaryCountsSizesDeepChainsAndConsolidation) {
       workflows::build_snapshot_report({vm_snapshots("x", {{"1", "2026-12-17T11:00:00Z", 0},
                                                            {"2", "2026-12-17T11:00:00Z", 1},
                                                            {"3", "2026-12-17T11:00:00Z", 2}})},
-                                       hours(72), kNow);
+                                       hours(72), kReportNow);
   EXPECT_TRUE(three.deep_chains.empty());
-  const auto none = workflows::build_snapshot_report({}, hours(72), kNow);
+  const auto none = workflows::build_snapshot_report({}, hours(72), kReportNow);
   EXPECT_TRUE(none.rows.empty());
   EXPECT_EQ(none.vms_with_snapshots, 0u);
 }
@@ -96,8 +97,9 @@ TEST(SnapshotReport, AttentionWhenOverTheLimitOrConsolidationIsNeeded) {
       {"consolidation without snapshots", {consolidate}, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(workflows::needs_attention(workflows::build_snapshot_report(c.vms, hours(72), kNow)),
-              c.attention)
+    EXPECT_EQ(
+        workflows::needs_attention(workflows::build_snapshot_report(c.vms, hours(72), kReportNow)),
+        c.attention)
         << c.what;
   }
 }

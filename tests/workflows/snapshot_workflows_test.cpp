@@ -166,7 +166,7 @@ TEST(ListSnapshots, VmWithoutSnapshots) {
                                   line("<yellow>No snapshots found for VM '{}'</yellow>", {"p"})}));
 }
 
-class LocalZone : public ::testing::Test {
+class DefaultNameZone : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
@@ -186,7 +186,7 @@ class LocalZone : public ::testing::Test {
   std::optional<std::string> saved_;
 };
 
-TEST_F(LocalZone, DefaultSnapshotNameUsesLocalTimeZeroPadded) {
+TEST_F(DefaultNameZone, DefaultSnapshotNameUsesLocalTimeZeroPadded) {
   // 2026-01-02T03:04:05Z
   const auto moment = std::chrono::system_clock::from_time_t(1767323045);
   use("UTC0");

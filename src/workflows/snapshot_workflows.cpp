@@ -127,6 +127,16 @@ bool ask_remove_children(const Asker& asker) {
   return remove;
 }
 
+// The _interactive functions: ask, and run what the answers asked for.
+template <typename Request>
+PassResult ask_then_run(Manager& vcenter, const Asker& asker,
+                        std::optional<Request> (*ask)(Manager&, const Asker&),
+                        vcenter::Results (*run)(Manager&, const Request&)) {
+  PassResult pass;
+  if (auto request = ask(vcenter, asker)) pass.results = run(vcenter, *request);
+  return pass;
+}
+
 }  // namespace
 
 std::string default_snapshot_name(std::chrono::system_clock::time_point now) {
@@ -221,28 +231,16 @@ vcenter::Results run_delete_all_snapshots(Manager& vcenter, const SnapshotReques
 }
 
 PassResult create_snapshot_interactive(Manager& vcenter, const Asker& asker) {
-  PassResult pass;
-  if (auto request = ask_create_snapshot(vcenter, asker))
-    pass.results = run_create_snapshot(vcenter, *request);
-  return pass;
+  return ask_then_run(vcenter, asker, ask_create_snapshot, run_create_snapshot);
 }
 PassResult restore_snapshot_interactive(Manager& vcenter, const Asker& asker) {
-  PassResult pass;
-  if (auto request = ask_restore_snapshot(vcenter, asker))
-    pass.results = run_restore_snapshot(vcenter, *request);
-  return pass;
+  return ask_then_run(vcenter, asker, ask_restore_snapshot, run_restore_snapshot);
 }
 PassResult delete_snapshot_interactive(Manager& vcenter, const Asker& asker) {
-  PassResult pass;
-  if (auto request = ask_delete_snapshot(vcenter, asker))
-    pass.results = run_delete_snapshot(vcenter, *request);
-  return pass;
+  return ask_then_run(vcenter, asker, ask_delete_snapshot, run_delete_snapshot);
 }
 PassResult delete_all_snapshots_interactive(Manager& vcenter, const Asker& asker) {
-  PassResult pass;
-  if (auto request = ask_delete_all_snapshots(vcenter, asker))
-    pass.results = run_delete_all_snapshots(vcenter, *request);
-  return pass;
+  return ask_then_run(vcenter, asker, ask_delete_all_snapshots, run_delete_all_snapshots);
 }
 
 PassResult list_snapshots_interactive(Manager& vcenter, const Asker& asker) {

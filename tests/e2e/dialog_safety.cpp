@@ -80,3 +80,47 @@ TEST_F(DialogSafety, EnterOnAnEmptyFilteredPickerEndsNormally) {
 }
 
 }  // namespace
+
+namespace {
+
+// The snapshot report's clean-up: a filter typed and widened again, a tick, then "no" and
+// Enter at the confirmation deletes nothing; Escape at the list deletes nothing either.
+TEST(ReportCleanUpSafety, NoOrEscapeDeletesNothing) {
+  e2e::Bed bed(nlohmann::json::parse(R"json({
+    "username": "administrator@vsphere.local", "password": "Clean-Pa55",
+    "hosts": [{"name": "esx-01.lab.local"}],
+    "vms": [{"name": "old-01", "snapshots": [{"name": "ancient", "age_hours": 500,
+                                               "children": []}]}]
+  })json"));
+  {
+    auto session = bed.run({"-a", "snapshot_report", "--once"});
+    tmux::Session& s = *session;
+    s.wait_for("Choose snapshot(s) to delete:");
+    s.type("zz");
+    s.wait_for("(0 of 1)");
+    s.keys({"BSpace", "BSpace"});
+    s.wait_gone("(0 of 1)");
+    s.key("Space");
+    s.wait_for("[*]");
+    s.key("Enter");
+    e2e::wait_for_words(s, "Delete 1 snapshot(s)");
+    s.wait_for("No, cancel");
+    s.type("no");
+    s.key("Enter");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(s.screen().find("Snapshot deletion cancelled"), std::string::npos) << s.screen();
+  }
+  {
+    auto session = bed.run({"-a", "snapshot_report", "--once"});
+    tmux::Session& s = *session;
+    s.wait_for("Choose snapshot(s) to delete:");
+    s.key("Space");
+    s.wait_for("[*]");
+    s.key("Escape");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+  EXPECT_EQ(bed.vcsim.calls("RemoveSnapshot_Task"), 0);
+  EXPECT_EQ(bed.vcsim.inventory()["vms"][0]["snapshots"].size(), 1U);
+}
+
+}  // namespace

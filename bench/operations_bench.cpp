@@ -2,7 +2,7 @@
 // spread over the whole inventory, after the VM picker's read of the names, with the SOAP
 // round trips and seconds per VM. Every run is put back by powering the VMs on again,
 // untimed. For comparison, and only up to BENCH_OPS_SCAN_MAX VMs, one run by a manager that
-// has read no names, so that every look-up scans the inventory.
+// has read no names: its first look-up reads them, once for the pass.
 //
 // Environment: VCENTER_HOST, BENCH_VC_USER, BENCH_VC_PASSWORD, SSL_CERT_FILE;
 // BENCH_OPS_RUNS (default 5), BENCH_OPS_SCAN_MAX (default 20000).
@@ -86,7 +86,7 @@ int main() {
   if (vms.size() <=
       static_cast<std::size_t>(std::atol(env("BENCH_OPS_SCAN_MAX", "20000").c_str()))) {
     auto fresh = connected();
-    out["scan"].push_back(power_off_run(*fresh, names));
+    out["no_picker"].push_back(power_off_run(*fresh, names));
   }
   std::cout << out.dump() << "\n";
   return 0;

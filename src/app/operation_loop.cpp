@@ -5,6 +5,7 @@
 
 #include "app/script_line.h"
 #include "app/select_operation.h"
+#include "vcenter/snapshot_manager.h"
 
 namespace app {
 
@@ -27,6 +28,7 @@ void run_operation_loop(OperationContext& context, Args& args, const std::string
     said.clear();
     if (op != nullptr) {
       record.action = *key;
+      context.manager.begin_pass();  // names read in an earlier pass may be stale now
       record.pass = op->run(context);
     } else {
       console.styled("<red>Invalid operation selected: </red><yellow>{}</yellow>", *key);

@@ -99,6 +99,11 @@ bool VCenterSnapshotManager::renew_session(std::string_view method) {
   return true;
 }
 
+void VCenterSnapshotManager::begin_pass() {
+  vm_names_.reset();
+  host_names_.reset();
+}
+
 void VCenterSnapshotManager::disconnect() {
   if (!logged_in_) return;
   try {
@@ -118,15 +123,23 @@ Session& VCenterSnapshotManager::session() {
 
 namespace {
 
-std::vector<std::string> sorted_names(Session& session, const std::string& type, NameIndex& index) {
-  std::vector<std::string> names;
+// Every object's name, in inventory order, as an index; `names` (when given) receives them.
+NameIndex read_names(Session& session, const std::string& type,
+                     std::vector<std::string>* names = nullptr) {
   NameIndex read;
   vsphere::read_every(session.soap, session.content, type, {"name"},
                       [&](const vsphere::ObjectContent& object) {
-                        names.emplace_back(object.property("name").text().get());
-                        read.add(names.back(), object.obj());
+                        const char* name = object.property("name").text().get();
+                        read.add(name, object.obj());
+                        if (names) names->emplace_back(name);
                       });
-  index = std::move(read);
+  return read;
+}
+
+std::vector<std::string> sorted_names(Session& session, const std::string& type,
+                                      std::optional<NameIndex>& index) {
+  std::vector<std::string> names;
+  index = read_names(session, type, &names);
   // std::string compares bytes unsigned, and UTF-8 byte order is code point order.
   std::sort(names.begin(), names.end());
   return names;
@@ -148,7 +161,17 @@ bool still_named(Session& session, const vsphere::MoRef& ref, const std::string&
 }
 
 std::optional<ManagedObject> find_by_name(Session& session, const std::string& type,
-                                          NameIndex& index, const std::string& name) {
+                                          std::optional<NameIndex>& pass_index,
+                                          const std::string& name) {
+  if (!pass_index) {
+    // The pass's first look-up reads every name, which costs what one scan costs; the
+    // look-ups after it start from those names, whether or not a picker read them.
+    pass_index = read_names(session, type);
+    const NameIndex::Entry* entry = pass_index->find(name);
+    if (entry == nullptr) return std::nullopt;
+    return ManagedObject{entry->first, name, entry->count};
+  }
+  NameIndex& index = *pass_index;
   if (const NameIndex::Entry* entry = index.find(name)) {
     if (still_named(session, entry->first, name)) {
       return ManagedObject{entry->first, name, entry->count};

@@ -1,7 +1,7 @@
 #pragma once
 // The one object through which vcsm talks to vCenter. Every operation on one object
-// looks it up afresh by exact name, runs a task, waits for it and prints its own
-// outcome; the _multiple twins run the one-object operation per name.
+// looks it up afresh by exact name (from the pass's names), runs a task, waits for it and prints
+// its own outcome; the _multiple twins run the one-object operation per name.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -70,10 +70,14 @@ class VCenterSnapshotManager {
   bool connect();
   void disconnect();
   bool connected() const { return logged_in_; }
+  // A pass (one operation) begins: the names read so far no longer serve its look-ups.
+  void begin_pass();
   // The names also become this pass's index for the look-ups by name that follow.
   std::vector<std::string> get_all_vms();
   std::vector<std::string> get_all_hosts();
-  // The index's candidate when it still bears the name, else the first match of a scan.
+  // The first look-up of a pass without an index reads every name once and answers from
+  // them; later ones take the index's candidate when it still bears the name, else the first
+  // match of a scan.
   std::optional<ManagedObject> get_vm_by_name(const std::string& vm_name);
   std::optional<ManagedObject> get_host_by_name(const std::string& host_name);
   std::vector<VmInfo> list_vms_with_ips();
@@ -146,8 +150,9 @@ class VCenterSnapshotManager {
   Reporter* reporter_;
   std::unique_ptr<Session> session_;
   bool logged_in_ = false;  // a log-in succeeded and has not been logged out
-  NameIndex vm_names_;
-  NameIndex host_names_;
+  // This pass's names, read once (by a picker or the first look-up); none before that.
+  std::optional<NameIndex> vm_names_;
+  std::optional<NameIndex> host_names_;
 };
 
 }  // namespace vcenter

@@ -183,6 +183,7 @@ TEST(InventoryRoundTrips, DoNotGrowWithTheInventory) {
 
 // After a picker's read, a look-up by name confirms the object that the names gave with one
 // read; an object renamed or deleted since, or a name not read, takes a scan of the view.
+// Before any read of the pass, the first look-up reads the names itself.
 TEST(InventoryNameIndex, TheNamesJustReadServeUntilTheObjectIsRenamedOrDeleted) {
   testbed::Vcsim vcsim(nlohmann::json::parse(R"json({
     "username": "u", "password": "p", "hosts": [{"name": "esx-01"}],
@@ -197,7 +198,7 @@ TEST(InventoryNameIndex, TheNamesJustReadServeUntilTheObjectIsRenamedOrDeleted) 
         vsphere::read_ref(manager.session().soap.call(method, ref, args).returnval()), method);
   };
 
-  const auto scanned = manager.get_vm_by_name("web");  // no names read yet
+  const auto scanned = manager.get_vm_by_name("web");  // reads the names itself
   ASSERT_TRUE(scanned);
   EXPECT_EQ(scanned->sharing, 2u);
   manager.get_all_vms();
@@ -301,6 +302,45 @@ TEST(InventoryNameIndex, ConfirmsItsCandidateOrFallsBackToAScan) {
   bed.then(sa::fault("NoPermission", "Permission to perform this operation was denied."));
   EXPECT_THROW(bed.manager->get_vm_by_name("db"), vsphere::Fault);
   EXPECT_EQ(bed.take_methods(), (Strings{"RetrievePropertiesEx", "RetrievePropertiesEx"}));
+}
+
+// Without a picker, the pass's first look-up reads every name once (what one scan costs) and
+// answers from them; the next look-ups confirm their candidate with one read. A new pass
+// reads the names again: one read before it may be stale.
+TEST(InventoryNameIndex, APassWithoutAPickerReadsTheNamesOnce) {
+  namespace sa = soap_answers;
+  using Strings = std::vector<std::string>;
+  const Strings names_read{"CreateContainerView", "RetrievePropertiesEx", "DestroyView"};
+  const Strings confirm{"RetrievePropertiesEx"};
+  const std::vector<std::string> inventory{sa::named_vm("vm-1", "web"), sa::named_vm("vm-2", "db"),
+                                           sa::named_vm("vm-3", "web")};
+  testbed::FakeVcenter bed;
+  bed.then_names(inventory);
+  auto found = bed.manager->get_vm_by_name("web");
+  EXPECT_EQ(bed.take_methods(), names_read);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->ref.value, "vm-1");
+  EXPECT_EQ(found->sharing, 2u);
+
+  bed.then(sa::property_page({sa::named_vm("vm-2", "db")}));
+  found = bed.manager->get_vm_by_name("db");
+  EXPECT_EQ(bed.take_methods(), confirm);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->ref.value, "vm-2");
+
+  // Absent from the names the look-up itself just read: no second scan.
+  bed.manager->begin_pass();
+  bed.then_names(inventory);
+  EXPECT_FALSE(bed.manager->get_vm_by_name("absent"));
+  EXPECT_EQ(bed.take_methods(), names_read);
+
+  bed.manager->begin_pass();
+  bed.then_names({sa::named_vm("vm-4", "db")});
+  found = bed.manager->get_vm_by_name("db");
+  EXPECT_EQ(bed.take_methods(), names_read);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->ref.value, "vm-4");
+  EXPECT_EQ(found->sharing, 1u);
 }
 
 }  // namespace

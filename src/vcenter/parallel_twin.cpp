@@ -79,14 +79,20 @@ class ParallelTwin {
                        [&](const Flight& flight) { return names_[flight.object] == name; });
   }
 
-  // Starts objects while fewer tasks than the bound run.
+  // Starts objects while fewer tasks than the bound run; the tasks started together join the
+  // watch together.
   void fill() {
+    const std::size_t first_new = flights_.size();
     while (flights_.size() < limit_ && next_ < names_.size() && !in_flight(names_[next_])) {
       base::throw_if_interrupted();
       start(next_++);
     }
+    join(first_new);
   }
 
+  // Looks the object up, tests it and starts its task, which is in flight from then on (so
+  // that an interrupt on the way still names it) and joins the watch with the others of the
+  // same fill.
   void start(std::size_t object) {
     const std::string& name = names_[object];
     blocks_.select(object);
@@ -103,21 +109,38 @@ class ParallelTwin {
       finish(object, std::move(started.outcome));
       return;
     }
-    // Held before its first read, so that an interrupt on the way still names it.
     flights_.push_back({object, std::move(plan), *started.task});
-    try {
-      const vsphere::TaskInfo first = tasks_.add(*started.task);
-      if (!first.ended()) {
-        blocks_.select(std::nullopt);
-        return;
+    blocks_.select(std::nullopt);
+  }
+
+  // The tasks in flight from `first_new` on join the watch, with one read and one filter for
+  // all; one that has ended already, or cannot be followed, ends its object at once.
+  void join(std::size_t first_new) {
+    if (first_new == flights_.size()) return;
+    std::vector<vsphere::MoRef> started;
+    for (std::size_t i = first_new; i < flights_.size(); ++i) started.push_back(flights_[i].task);
+    std::vector<vsphere::TaskSet::Joined> joined = tasks_.add_all(started);
+    std::vector<std::pair<Flight, vsphere::TaskSet::Joined>> over;
+    for (std::size_t k = joined.size(); k-- > 0;) {  // from the back: the indexes before hold
+      if (joined[k].failure || joined[k].first.ended()) {
+        over.emplace_back(take_flight(first_new + k), std::move(joined[k]));
       }
-      Flight flight = take_flight(flights_.size() - 1);
-      finish(object,
-             ended_task_outcome(manager_, texts_, name, flight.plan.success_values, flight.task));
-    } catch (const std::exception& failure) {
-      take_flight(flights_.size() - 1);
-      finish(object, failed(texts_, name, failure.what()));
     }
+    std::reverse(over.begin(), over.end());
+    for (auto& [flight, task] : over) {
+      land(flight, task.failure, [&](const std::string& name) {
+        return ended_task_outcome(manager_, texts_, name, flight.plan.success_values, task.first);
+      });
+    }
+  }
+
+  // Ends the object of a task that left the watch: with its failure, or with the outcome
+  // that `ended` makes of its end.
+  template <typename Ended>
+  void land(const Flight& flight, const std::exception_ptr& failure, Ended ended) {
+    const std::string& name = names_[flight.object];
+    blocks_.select(flight.object);
+    finish(flight.object, failure ? failed(texts_, name, failure_text(failure)) : ended(name));
   }
 
   void wait() {
@@ -145,14 +168,9 @@ class ParallelTwin {
     // The next tasks start first: the ended ones' reports then run while those do.
     fill();
     for (auto& [flight, end] : landed) {
-      const std::string& name = names_[flight.object];
-      blocks_.select(flight.object);
-      if (end.failure) {
-        finish(flight.object, failed(texts_, name, failure_text(end.failure)));
-      } else {
-        finish(flight.object,
-               ended_task_outcome(manager_, texts_, name, flight.plan.success_values, flight.task));
-      }
+      land(flight, end.failure, [&](const std::string& name) {
+        return ended_task_outcome(manager_, texts_, name, flight.plan.success_values, flight.task);
+      });
     }
   }
 

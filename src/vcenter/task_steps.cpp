@@ -72,7 +72,11 @@ int task_wait_seconds(const ManagerSettings& settings) {
 void report_task_end(VCenterSnapshotManager& manager, std::string_view operation,
                      const vsphere::MoRef& task) {
   Session& session = manager.session();
-  const vsphere::TaskInfo info = vsphere::read_task(session.soap, session.content, task);
+  report_task_end(manager, operation, vsphere::read_task(session.soap, session.content, task));
+}
+
+void report_task_end(VCenterSnapshotManager& manager, std::string_view operation,
+                     const vsphere::TaskInfo& info) {
   const std::string name(operation);
   if (info.state == "error") {
     manager.reporter().progress(Progress::shown(
@@ -88,13 +92,21 @@ Outcome ended_task_outcome(VCenterSnapshotManager& manager, const OperationTexts
                            const std::vector<std::string>& success_values,
                            const vsphere::MoRef& task) {
   try {
-    report_task_end(manager, texts.wait_name, task);
+    // One read serves the end line and the outcome (with the task's result).
     Session& session = manager.session();
-    return task_outcome(texts, object, success_values,
-                        vsphere::read_task(session.soap, session.content, task));
+    return ended_task_outcome(manager, texts, object, success_values,
+                              vsphere::read_task(session.soap, session.content, task));
   } catch (const std::exception& failure) {
     return failed(texts, object, failure.what());
   }
+}
+
+Outcome ended_task_outcome(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                           const std::string& object,
+                           const std::vector<std::string>& success_values,
+                           const vsphere::TaskInfo& info) {
+  report_task_end(manager, texts.wait_name, info);
+  return task_outcome(texts, object, success_values, info);
 }
 
 Outcome task_outcome(const OperationTexts& texts, const std::string& object,

@@ -53,12 +53,20 @@ int task_wait_seconds(const ManagerSettings& settings);
 // ..."), from a fresh read of its state.
 void report_task_end(VCenterSnapshotManager& manager, std::string_view operation,
                      const vsphere::MoRef& task);
-// What follows a task's end: its end line, a fresh read of its state and the outcome,
+// The same line from a state already read.
+void report_task_end(VCenterSnapshotManager& manager, std::string_view operation,
+                     const vsphere::TaskInfo& info);
+// What follows a task's end: one fresh read of its state, its end line and the outcome,
 // which a failure on the way turns into the error outcome. Not reported yet.
 Outcome ended_task_outcome(VCenterSnapshotManager& manager, const OperationTexts& texts,
                            const std::string& object,
                            const std::vector<std::string>& success_values,
                            const vsphere::MoRef& task);
+// The same from a state read already (with its result).
+Outcome ended_task_outcome(VCenterSnapshotManager& manager, const OperationTexts& texts,
+                           const std::string& object,
+                           const std::vector<std::string>& success_values,
+                           const vsphere::TaskInfo& info);
 // The outcome of an ended task: texts.success with `success_values`, or texts.failure
 // with the task's error.
 Outcome task_outcome(const OperationTexts& texts, const std::string& object,

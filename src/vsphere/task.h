@@ -33,6 +33,12 @@ base::Failure task_unreadable(const MoRef& task, const std::string& why,
 // Reads info.state, info.error, info.progress and info.result of a task afresh.
 TaskInfo read_task(SoapClient& soap, const ServiceContent& content, const MoRef& task);
 
+// The states of several tasks in one call, in the order given; none for a task whose state
+// the answer does not hold (read_task then tells why). Throws when the call fails, for
+// instance when one of the tasks no longer exists.
+std::vector<std::optional<TaskInfo>> read_tasks(SoapClient& soap, const ServiceContent& content,
+                                                const std::vector<MoRef>& tasks);
+
 // The text shown for a fault held in info.error (its localizedMessage, else its type).
 std::string fault_text(pugi::xml_node fault);
 

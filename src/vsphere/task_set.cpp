@@ -1,5 +1,6 @@
 #include "vsphere/task_set.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/failure.h"
@@ -63,7 +64,7 @@ std::vector<MoRef> TaskSet::tasks() const {
 void TaskSet::clear() noexcept {
   for (Entry& entry : entries_) {
     try {
-      destroy_filter(entry);
+      release_filter(entry);
     } catch (...) {
       // Unwinding already, or a broken connection: the filter dies with the session.
     }
@@ -76,31 +77,73 @@ TaskInfo TaskSet::add(const MoRef& task) {
   // round trips fewer; on a quick vCenter many tasks end before the first look).
   TaskInfo shown = read_task(soap_, content_, task);
   if (shown.ended()) return shown;
-  Entry entry{task, {}, 0, TaskWatch(task), shown};
-  make_filter(entry);
+  Entry entry{task, nullptr, TaskWatch(task), shown};
+  make_filter({&entry});
   entries_.push_back(std::move(entry));
   return shown;
 }
 
-void TaskSet::make_filter(Entry& entry) {
-  auto spec = [&](pugi::xml_node node) {
-    write_property_spec(node.append_child("propSet"), entry.task.type, kTaskInfoPaths);
-    write_ref(node.append_child("objectSet").append_child("obj"), entry.task);
-  };
-  entry.filter = read_ref(soap_
-                              .call("CreateFilter", content_.property_collector,
-                                    {Arg::xml("spec", spec), Arg::boolean("partialUpdates", false)})
-                              .returnval());
-  entry.made_in = soap_.generation();   // after a renewal on the way, the new session's
-  entry.watch = TaskWatch(entry.task);  // the new filter's first answer gives every value
-  if (entry.filter.empty()) throw base::Failure("vCenter returned no property filter");
+std::vector<TaskSet::Joined> TaskSet::add_all(const std::vector<MoRef>& tasks) {
+  std::vector<Joined> joined(tasks.size());
+  std::vector<std::optional<TaskInfo>> read;
+  try {
+    read = read_tasks(soap_, content_, tasks);
+  } catch (const std::exception&) {
+    read.assign(tasks.size(), std::nullopt);  // each read on its own below, with its own failure
+  }
+  std::vector<Entry> running;
+  std::vector<std::size_t> positions;  // of the running entries in `tasks`
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    try {
+      joined[i].first = read[i] ? std::move(*read[i]) : read_task(soap_, content_, tasks[i]);
+    } catch (const std::exception&) {
+      joined[i].failure = std::current_exception();
+      continue;
+    }
+    if (joined[i].first.ended()) continue;
+    running.push_back(Entry{tasks[i], nullptr, TaskWatch(tasks[i]), joined[i].first});
+    positions.push_back(i);
+  }
+  if (running.empty()) return joined;
+  std::vector<Entry*> group;
+  group.reserve(running.size());
+  for (Entry& entry : running) group.push_back(&entry);
+  try {
+    make_filter(group);
+  } catch (const std::exception&) {
+    for (std::size_t position : positions) joined[position].failure = std::current_exception();
+    return joined;
+  }
+  for (Entry& entry : running) entries_.push_back(std::move(entry));
+  return joined;
 }
 
-void TaskSet::destroy_filter(Entry& entry) {
-  MoRef ref = std::exchange(entry.filter, {});
-  if (ref.empty()) return;
+void TaskSet::make_filter(const std::vector<Entry*>& group) {
+  auto spec = [&](pugi::xml_node node) {
+    write_property_spec(node.append_child("propSet"), group.front()->task.type, kTaskInfoPaths);
+    for (const Entry* entry : group) {
+      write_ref(node.append_child("objectSet").append_child("obj"), entry->task);
+    }
+  };
+  auto filter = std::make_shared<Filter>();
+  filter->ref = read_ref(soap_
+                             .call("CreateFilter", content_.property_collector,
+                                   {Arg::xml("spec", spec), Arg::boolean("partialUpdates", false)})
+                             .returnval());
+  filter->made_in = soap_.generation();  // after a renewal on the way, the new session's
+  if (filter->ref.empty()) throw base::Failure("vCenter returned no property filter");
+  filter->holders = group.size();
+  for (Entry* entry : group) {
+    entry->filter = filter;
+    entry->watch = TaskWatch(entry->task);  // the new filter's first answer gives every value
+  }
+}
+
+void TaskSet::release_filter(Entry& entry) {
+  std::shared_ptr<Filter> filter = std::exchange(entry.filter, nullptr);
+  if (!filter || --filter->holders > 0) return;
   try {
-    soap_.call("DestroyPropertyFilter", ref, {}, entry.made_in);
+    soap_.call("DestroyPropertyFilter", filter->ref, {}, filter->made_in);
   } catch (const SessionRenewed&) {
     // Gone with its session.
   }
@@ -111,7 +154,7 @@ void TaskSet::end(std::size_t index, std::vector<EndedTask>& ended, TaskInfo inf
   Entry entry = std::move(entries_[index]);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
   try {
-    destroy_filter(entry);
+    release_filter(entry);
   } catch (const std::exception&) {
     if (!failure) failure = std::current_exception();
   }
@@ -128,12 +171,12 @@ bool TaskSet::renew_stale(std::vector<EndedTask>& ended, const OnUpdate& on_upda
   bool renewed = false;
   for (std::size_t i = 0; i < entries_.size();) {
     Entry& entry = entries_[i];
-    if (entry.made_in == soap_.generation()) {
+    if (entry.filter && entry.filter->made_in == soap_.generation()) {
       ++i;
       continue;
     }
     renewed = true;
-    entry.filter = {};  // went with the ended session
+    entry.filter = nullptr;  // went with the ended session
     // The task may have ended meanwhile, or be unknown to vCenter now (that read fails
     // with vCenter's text); else a new filter.
     try {
@@ -142,7 +185,7 @@ bool TaskSet::renew_stale(std::vector<EndedTask>& ended, const OnUpdate& on_upda
         end(i, ended, std::move(now), nullptr);
         continue;
       }
-      make_filter(entry);
+      make_filter({&entry});
       entry.shown = now;
       on_update(entry.task, now);
     } catch (const std::exception&) {

@@ -1,12 +1,14 @@
 #pragma once
-// Watching several running tasks in one wait: each task has a filter of its own on the
-// session's property collector (its info.state, info.progress and info.error), and one
-// WaitForUpdatesEx answers for all of them as soon as one changes, or after at most
-// `max_wait_seconds` with nothing. Tasks come and go: a task joins when it starts and leaves,
-// its filter destroyed, when it ends.
+// Watching several running tasks in one wait: the tasks are held under filters on the
+// session's property collector (their info.state, info.progress and info.error), one per
+// task that joined alone and one per group that joined together, and one WaitForUpdatesEx
+// answers for all of them as soon as one changes, or after at most `max_wait_seconds` with
+// nothing. Tasks come and go: a task joins when it starts and leaves when it ends; a filter
+// is destroyed when its last task has left.
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -57,6 +59,17 @@ class TaskSet {
   // filter of its own. One that has ended already costs no filter and is not held.
   TaskInfo add(const MoRef& task);
 
+  // A task of a group that joined together: its state as first read, or why it could not
+  // be read or followed.
+  struct Joined {
+    TaskInfo first;
+    std::exception_ptr failure;
+  };
+  // add() for tasks just started together, at the cost of one read and one filter for all
+  // (a read that fails for the group is made task by task). Gives each task's state in the
+  // order given; those still running are held from now on.
+  std::vector<Joined> add_all(const std::vector<MoRef>& tasks);
+
   // One wait on every task held: gives those that ended meanwhile (their filters
   // destroyed), possibly none. `on_update` sees each changed state of those still running.
   // When vCenter ended the session (and the client's hook opened a new one), the tasks
@@ -73,16 +86,23 @@ class TaskSet {
   void clear() noexcept;
 
  private:
+  struct Filter {
+    MoRef ref;
+    Generation made_in = 0;
+    std::size_t holders = 0;  // entries held under it
+  };
   struct Entry {
     MoRef task;
-    MoRef filter;
-    Generation made_in = 0;
+    std::shared_ptr<Filter> filter;  // shared by the tasks that joined together
     TaskWatch watch;
     TaskInfo shown;  // the state last handed to on_update (or given by add)
   };
 
-  void make_filter(Entry& entry);
-  void destroy_filter(Entry& entry);
+  // One filter for the entries; each starts watching afresh (its first answer gives every
+  // value).
+  void make_filter(const std::vector<Entry*>& group);
+  // The entry leaves its filter, which is destroyed when no entry is left under it.
+  void release_filter(Entry& entry);
   // Moves the entry at `index` out of the set into `ended`, its filter destroyed.
   void end(std::size_t index, std::vector<EndedTask>& ended, TaskInfo info,
            std::exception_ptr failure);

@@ -11,6 +11,7 @@
 #include "base/failure.h"
 #include "support/fake_transport.h"
 #include "support/soap_answers.h"
+#include "vsphere/soap_client.h"
 
 namespace {
 
@@ -197,6 +198,60 @@ TEST(TaskSet, TasksJoinAndLeaveOneWaitAnswersForAll) {
   EXPECT_TRUE(bed.set.empty());
   EXPECT_THAT(bed.bodies("DestroyPropertyFilter").back(), ::testing::HasSubstr(">f-4<"));
   EXPECT_EQ(bed.vcenter.unused(), 0u);
+}
+
+// Tasks started together join with one read and one filter: one that ended already is not
+// held, and the group's filter goes when its last task has left. A read that fails for the
+// group (one task is unknown) is made task by task, and only that task fails.
+TEST(TaskSet, TasksThatJoinTogetherShareOneReadAndOneFilter) {
+  using soap_answers::object;
+  using soap_answers::property_page;
+  auto running = [](const std::string& id) {
+    return object("Task", id, {{"info.state", "running", "TaskInfoState"}});
+  };
+  SetBed bed;
+  bed.then(property_page({running("task-1"),
+                          object("Task", "task-2", {{"info.state", "success", "TaskInfoState"}}),
+                          running("task-3")}))
+      .then(filter_made("f-1"));
+  const std::vector<vsphere::TaskSet::Joined> joined =
+      bed.set.add_all({task("task-1"), task("task-2"), task("task-3")});
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined[0].first.state, "running");
+  EXPECT_EQ(joined[1].first.state, "success");
+  EXPECT_EQ(joined[2].first.state, "running");
+  EXPECT_EQ(bed.set.tasks(), (std::vector<vsphere::MoRef>{task("task-1"), task("task-3")}));
+  const std::string spec = bed.bodies("CreateFilter").at(0);
+  EXPECT_THAT(spec, ::testing::HasSubstr(">task-1<"));
+  EXPECT_THAT(spec, ::testing::Not(::testing::HasSubstr(">task-2<")));
+  EXPECT_THAT(spec, ::testing::HasSubstr(">task-3<"));
+
+  // The first to end leaves the filter to the other; the last destroys it.
+  bed.then(soap_answers::updates({state_of("task-1", "success"), state_of("task-3", "running")}));
+  EXPECT_EQ(SetBed::ids(bed.set.wait(bed.on_update)), Strings{"task-1"});
+  bed.then(soap_answers::updates({state_of("task-3", "success")})).then(destroyed());
+  EXPECT_EQ(SetBed::ids(bed.set.wait(bed.on_update)), Strings{"task-3"});
+  EXPECT_EQ(bed.methods(), (Strings{"RetrievePropertiesEx", "CreateFilter", "WaitForUpdatesEx",
+                                    "WaitForUpdatesEx", "DestroyPropertyFilter"}));
+  EXPECT_EQ(bed.vcenter.unused(), 0u);
+
+  const std::string gone =
+      soap_answers::fault("ManagedObjectNotFound", "The object has already been deleted");
+  SetBed unknown;
+  unknown.then(gone).then(task_state("running", "", "task-4")).then(gone).then(filter_made("f-2"));
+  const std::vector<vsphere::TaskSet::Joined> apart =
+      unknown.set.add_all({task("task-4"), task("task-5")});
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_FALSE(apart[0].failure);
+  ASSERT_TRUE(apart[1].failure);
+  try {
+    std::rethrow_exception(apart[1].failure);
+  } catch (const vsphere::Fault& fault) {
+    EXPECT_EQ(fault.fault_type(), "ManagedObjectNotFound");
+  }
+  EXPECT_EQ(unknown.set.tasks(), std::vector<vsphere::MoRef>{task("task-4")});
+  EXPECT_EQ(unknown.vcenter.unused(), 0u);
+  unknown.then(destroyed());
 }
 
 // A task that can no longer be followed leaves the set with its failure; the others stay.

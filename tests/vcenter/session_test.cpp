@@ -1,6 +1,7 @@
 // The vCenter session: its address, opening and closing it, and waiting for tasks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/failure.h"
@@ -10,6 +11,7 @@
 #include "support/silent_peer.h"
 #include "terminal/interrupt.h"
 #include "vcenter/snapshot_manager.h"
+#include "vcenter/vm_snapshots.h"
 #include "vsphere/soap_client.h"
 
 namespace {
@@ -20,7 +22,8 @@ using testbed::ManagerBed;
 const char* kSessionInventory = R"({
   "username": "admin", "password": "Pa55<word>",
   "hosts": [{"name": "esx-01"}],
-  "vms": [{"name": "app-01", "host": "esx-01"}, {"name": "app-02", "host": "esx-01"}]})";
+  "vms": [{"name": "app-01", "host": "esx-01"}, {"name": "app-02", "host": "esx-01",
+           "snapshots": [{"name": "before"}]}]})";
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -355,6 +358,18 @@ TEST_F(SessionTest, AReadWhoseViewWentWithTheSessionMakesItAgain) {
          EXPECT_EQ(vms[1].name, "app-02");
        }},
       {"names", [&] { EXPECT_EQ(c.manager->get_all_hosts(), std::vector<std::string>{"esx-01"}); }},
+      {"snapshot report",
+       [&] {
+         const auto vms = vcenter::read_vm_snapshots(c.manager->session(), std::nullopt);
+         const auto app02 = std::find_if(vms.begin(), vms.end(),
+                                         [](const auto& vm) { return vm.name == "app-02"; });
+         ASSERT_NE(app02, vms.end());
+         EXPECT_EQ(std::count_if(vms.begin(), vms.end(),
+                                 [](const auto& vm) { return vm.name == "app-02"; }),
+                   1);
+         ASSERT_EQ(app02->snapshots.size(), 1u);
+         EXPECT_EQ(app02->snapshots[0].info.name, "before");
+       }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

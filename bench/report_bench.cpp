@@ -4,13 +4,10 @@
 // into a stream that keeps nothing.
 //
 // Environment: VCENTER_HOST, BENCH_VC_USER, BENCH_VC_PASSWORD, SSL_CERT_FILE.
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
-#include "net/http_client.h"
-#include "null_stream.h"
-#include "vcenter/snapshot_manager.h"
+#include "bench_manager.h"
 #include "workflows/snapshot_cleanup.h"
 #include "workflows/vm_table.h"
 
@@ -35,11 +32,6 @@ struct NoDialogs : terminal::Dialogs {
   std::string masked_prompt(const std::string&) override { return {}; }
 };
 
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,10 +40,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: report_bench report|table\n";
     return 2;
   }
-  terminal::Console console(bench::null_stream(), false);
-  vcenter::VCenterSnapshotManager manager(
-      env("VCENTER_HOST"), env("BENCH_VC_USER"), env("BENCH_VC_PASSWORD"), nullptr, 443,
-      vcenter::ManagerSettings{.console = &console, .transport = net::make_http_client});
+  const auto owner = bench::bench_manager();
+  vcenter::VCenterSnapshotManager& manager = *owner;
   if (!manager.connect()) return 1;
   if (mode == "report") {
     const auto report = workflows::show_snapshot_report(manager, workflows::kDefaultMaxAge);

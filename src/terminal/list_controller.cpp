@@ -29,7 +29,7 @@ ListController::State ListController::press(ListKey key) {
     case ListKey::page_down:
     case ListKey::home:
     case ListKey::end:
-      if (focus_ == ListFocus::list) {
+      if (focus_ == DialogFocus::middle) {
         move_cursor(key.code);
       } else {
         move_focus(key.code);
@@ -78,16 +78,16 @@ void ListController::move_cursor(ListKey::Code code) {
 // On a button, Up and Down move the focus as newt would; the other moves do nothing.
 void ListController::move_focus(ListKey::Code code) {
   if (code == ListKey::up) {
-    focus_ = focus_ == ListFocus::cancel ? ListFocus::ok : ListFocus::list;
+    focus_ = focus_ == DialogFocus::cancel ? DialogFocus::ok : DialogFocus::middle;
   } else if (code == ListKey::down) {
-    focus_ = focus_ == ListFocus::ok ? ListFocus::cancel : ListFocus::list;
+    focus_ = focus_ == DialogFocus::ok ? DialogFocus::cancel : DialogFocus::middle;
   }
 }
 
 // Space presses the button that has the focus, and ticks in a checkbox list.
 ListController::State ListController::press_space() {
-  if (focus_ == ListFocus::ok) return State::confirmed;
-  if (focus_ == ListFocus::cancel) return State::cancelled;
+  if (focus_ == DialogFocus::ok) return State::confirmed;
+  if (focus_ == DialogFocus::cancel) return State::cancelled;
   if (kind_ == ListKind::checkbox && filter_.current() != nullptr) {
     filter_.toggle();
     filter_.move(1);
@@ -99,7 +99,7 @@ ListController::State ListController::press_space() {
 // button has the focus. A radio list with nothing in sight has nothing to confirm; a
 // checkbox list confirms its ticks, hidden ones included, or none.
 ListController::State ListController::press_enter() const {
-  if (focus_ == ListFocus::cancel) return State::cancelled;
+  if (focus_ == DialogFocus::cancel) return State::cancelled;
   const bool nothing_to_pick = kind_ == ListKind::radio && filter_.current() == nullptr;
   if (nothing_to_pick && !choices_.empty()) return State::open;
   return State::confirmed;

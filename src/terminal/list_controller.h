@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "terminal/dialog_focus.h"
 #include "terminal/dialogs.h"
 #include "terminal/list_filter.h"
 
@@ -32,9 +33,6 @@ struct ListKey {
   char byte = 0;
 };
 
-// Where the focus is: the list, or one of the two buttons.
-enum class ListFocus { list, ok, cancel };
-
 class ListController {
  public:
   enum class State { open, confirmed, cancelled };
@@ -56,8 +54,8 @@ class ListController {
   // Whether typing is shown as a filter (the foot line with the typed text).
   bool filters() const { return typing_ == Typing::filters; }
 
-  ListFocus focus() const { return focus_; }
-  void set_focus(ListFocus focus) { focus_ = focus; }
+  DialogFocus focus() const { return focus_; }
+  void set_focus(DialogFocus focus) { focus_ = focus; }
   ListKind kind() const { return kind_; }
   const ListFilter& list() const { return filter_; }
   // For the adapter to read back where the toolkit's own list left the cursor and ticks.
@@ -75,7 +73,7 @@ class ListController {
   Typing typing_;
   std::size_t page_;
   ListFilter filter_;
-  ListFocus focus_ = ListFocus::list;
+  DialogFocus focus_ = DialogFocus::middle;
 };
 
 }  // namespace terminal

@@ -95,7 +95,7 @@ Outcome outcome_of(const newtExitStruct& exit, newtComponent cancel, const OwnKe
         return Outcome::key;
       }
       if (exit.u.key == NEWT_KEY_ESCAPE ||
-          (exit.u.key == NEWT_KEY_ENTER && ending.focus == Ending::cancel)) {
+          (exit.u.key == NEWT_KEY_ENTER && ending.focus == DialogFocus::cancel)) {
         return Outcome::cancelled;
       }
       return Outcome::confirm;  // F12 confirms, as in whiptail
@@ -180,14 +180,16 @@ Ending run_dialog(const std::string& title, const Layout& layout, Middle middle,
   // Cancel button has the focus.
   newtFormAddHotKey(form, NEWT_KEY_ENTER);
   for (int key : own.keys) newtFormAddHotKey(form, key);
-  newtFormSetCurrent(form, own.focus == Ending::ok       ? ok
-                           : own.focus == Ending::cancel ? cancel
-                                                         : middle.focus);
+  newtFormSetCurrent(form, own.focus == DialogFocus::ok       ? ok
+                           : own.focus == DialogFocus::cancel ? cancel
+                                                              : middle.focus);
   const newtExitStruct exit = run_form(form);
 
   Ending ending;
   newtComponent current = newtFormGetCurrent(form);
-  ending.focus = current == ok ? Ending::ok : current == cancel ? Ending::cancel : Ending::middle;
+  ending.focus = current == ok       ? DialogFocus::ok
+                 : current == cancel ? DialogFocus::cancel
+                                     : DialogFocus::middle;
   const Outcome outcome = outcome_of(exit, cancel, own, ending);
   struct Teardown {
     newtComponent form;

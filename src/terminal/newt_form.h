@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/dialog_focus.h"
+
 namespace terminal::newt {
 
 // Columns on screen, as newt's sizes count them.
@@ -49,7 +51,7 @@ Layout fit(const Screen& screen, const std::string& title, const std::string& te
 struct Ending {
   enum Kind { confirmed, cancelled, key } kind = confirmed;
   int key_code = 0;
-  enum Focus { middle, ok, cancel } focus = middle;
+  DialogFocus focus = DialogFocus::middle;
 };
 
 // The middle of a dialog: the component that takes the focus at open, and what the grid
@@ -63,7 +65,7 @@ struct Middle {
 // of the previous run is still open.
 struct OwnKeys {
   std::vector<int> keys;
-  Ending::Focus focus = Ending::middle;
+  DialogFocus focus = DialogFocus::middle;
   bool window_open = false;
 };
 

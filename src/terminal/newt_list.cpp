@@ -64,18 +64,6 @@ ListKey list_key(int code) {
   }
 }
 
-ListFocus list_focus(Ending::Focus focus) {
-  return focus == Ending::ok       ? ListFocus::ok
-         : focus == Ending::cancel ? ListFocus::cancel
-                                   : ListFocus::list;
-}
-
-Ending::Focus ending_focus(ListFocus focus) {
-  return focus == ListFocus::ok       ? Ending::ok
-         : focus == ListFocus::cancel ? Ending::cancel
-                                      : Ending::middle;
-}
-
 // The list component with the rows in sight, the cursor and (in a checkbox list) the ticks.
 // A list with no row in sight is an empty list box whatever its kind: newt's checkbox tree
 // reads a current item that an empty tree does not have, on any key.
@@ -186,7 +174,7 @@ std::optional<ListFilter> run_list(const std::string& title, const std::string& 
   for (;;) {
     const bool scrolls = controller.scrolls();
     own.keys = controller.takes_moves() ? all_keys : typing_keys;
-    own.focus = ending_focus(controller.focus());
+    own.focus = controller.focus();
     newtComponent list =
         list_in_sight(controller, layout, layout.width - (scrolls ? 2 : 0), choices, labels);
     const Middle middle = scrolls ? with_scroll_bar(list, layout, controller.list()) : Middle{list};
@@ -196,13 +184,13 @@ std::optional<ListFilter> run_list(const std::string& title, const std::string& 
       ending = run_dialog(
           title, layout, middle, [&] { read_back(list, controller, choices); }, own);
     }
-    controller.set_focus(list_focus(ending.focus));
+    controller.set_focus(ending.focus);
     auto state = ListController::State::cancelled;
     if (ending.kind == Ending::key) {
       state = controller.press(list_key(ending.key_code));
     } else if (ending.kind == Ending::confirmed) {
       // The Ok button, or F12: as Enter on Ok.
-      controller.set_focus(ListFocus::ok);
+      controller.set_focus(DialogFocus::ok);
       state = controller.press({ListKey::enter});
     }
     own.window_open = ending.kind == Ending::key;

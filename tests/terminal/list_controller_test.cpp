@@ -10,8 +10,8 @@
 namespace list_controller_cases {
 
 using terminal::Choice;
+using terminal::DialogFocus;
 using terminal::ListController;
-using terminal::ListFocus;
 using terminal::ListKey;
 using terminal::ListKind;
 using terminal::Typing;
@@ -76,7 +76,7 @@ Outcome press(const std::vector<Choice>& choices, ListKind kind, Typing typing,
   for (std::size_t at = 0; at < typed.size() && run.state == State::open;) {
     const char c = typed[at];
     if (c == '\t' || c == '\v') {
-      controller.set_focus(c == '\t' ? ListFocus::ok : ListFocus::cancel);
+      controller.set_focus(c == '\t' ? DialogFocus::ok : DialogFocus::cancel);
       ++at;
       continue;
     }
@@ -270,13 +270,13 @@ TEST(ListController, TakesTheMovesOnlyWhereTheToolkitCannot) {
 
 TEST(ListController, MovesOnAButtonMoveTheFocus) {
   ListController list(confirmation, ListKind::radio, Typing::jumps, 10);
-  list.set_focus(ListFocus::ok);
+  list.set_focus(DialogFocus::ok);
   list.press({ListKey::down});
-  EXPECT_EQ(list.focus(), ListFocus::cancel);
+  EXPECT_EQ(list.focus(), DialogFocus::cancel);
   list.press({ListKey::up});
-  EXPECT_EQ(list.focus(), ListFocus::ok);
+  EXPECT_EQ(list.focus(), DialogFocus::ok);
   list.press({ListKey::up});
-  EXPECT_EQ(list.focus(), ListFocus::list);
+  EXPECT_EQ(list.focus(), DialogFocus::middle);
   EXPECT_EQ(list.list().current()->value, "yes");
 }
 

@@ -179,13 +179,6 @@ void ContainerView::destroy() {
   }
 }
 
-void retrieve_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
-                   const std::string& type, const std::vector<std::string>& paths,
-                   const ObjectVisitor& visit, int page_size) {
-  retrieve(soap, content, view_spec(view, type, paths), page_size, visit, Paging::on_demand,
-           view.made_in());
-}
-
 void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
                          const std::string& type, const std::vector<std::string>& paths,
                          const ObjectSink& visit, int page_size) {

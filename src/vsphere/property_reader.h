@@ -64,12 +64,7 @@ class ContainerView {
 inline constexpr int kPageSize = 1000;
 
 // Visits every object of `type` in the view, in the view's order, with `paths`, asking
-// for pages of `page_size` objects.
-void retrieve_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
-                   const std::string& type, const std::vector<std::string>& paths,
-                   const ObjectVisitor& visit, int page_size = kPageSize);
-
-// The same for a read of every object: each next page is fetched while the current one is
+// for pages of `page_size` objects: each next page is fetched while the current one is
 // parsed and visited, so that the client's work hides behind the server's. One more page
 // of the answer is held meanwhile.
 void retrieve_whole_view(SoapClient& soap, const ServiceContent& content, const ContainerView& view,
@@ -94,7 +89,8 @@ std::optional<std::string> token_ahead(std::string_view raw);
 void write_property_spec(pugi::xml_node spec, const std::string& type,
                          const std::vector<std::string>& paths);
 
-// Visits the given objects (all of one type) with `paths`, in one request.
+// Visits the given objects (all of one type) with `paths`, in one request and its further
+// pages; a visitor that returns false cancels the rest.
 void retrieve_objects(SoapClient& soap, const ServiceContent& content,
                       const std::vector<MoRef>& objects, const std::vector<std::string>& paths,
                       const ObjectVisitor& visit);

@@ -202,35 +202,27 @@ std::string page(const std::string& method, const Strings& names, const std::str
                                objects + "</returnval>");
 }
 
-TEST_F(ScriptedSoap, StoppingEarlyCancelsTheRestAndDestroysTheView) {
+// A read that stops at an object before the last page cancels the rest of the answer.
+TEST_F(ScriptedSoap, StoppingEarlyCancelsTheRest) {
   const vsphere::ServiceContent content = soap_answers::content();
-  vcenter
-      .answer(200, returning("CreateContainerView",
-                             R"(<returnval type="ContainerView">view-1</returnval>)"))
-      .answer(200, page("RetrievePropertiesEx", {"vm-07", "vm-02", "vm-09"}, "1"))
+  vcenter.answer(200, page("RetrievePropertiesEx", {"vm-07", "vm-02", "vm-09"}, "1"))
       .answer(200, page("ContinueRetrievePropertiesEx", {"vm-03", "vm-01", "vm-05"}, "2"))
-      .answer(200, returning("CancelRetrievePropertiesEx", ""))
-      .answer(200, returning("DestroyView", ""));
+      .answer(200, returning("CancelRetrievePropertiesEx", ""));
   Strings names;
-  {
-    vsphere::ContainerView view(soap, content, "VirtualMachine");
-    vsphere::retrieve_view(
-        soap, content, view, "VirtualMachine", {"name"},
-        [&](const vsphere::ObjectContent& vm) {
-          names.emplace_back(vm.property("name").text().get());
-          return names.size() != 4;
-        },
-        3);
+  std::vector<vsphere::MoRef> vms;
+  for (const char* vm : {"vm-07", "vm-02", "vm-09", "vm-03", "vm-01", "vm-05", "vm-04"}) {
+    vms.push_back({"VirtualMachine", vm});
   }
+  vsphere::retrieve_objects(soap, content, vms, {"name"}, [&](const vsphere::ObjectContent& vm) {
+    names.emplace_back(vm.property("name").text().get());
+    return names.size() != 4;
+  });
   EXPECT_EQ(names, (Strings{"vm-07", "vm-02", "vm-09", "vm-03"}));
-  EXPECT_EQ(methods(),
-            (Strings{"CreateContainerView", "RetrievePropertiesEx", "ContinueRetrievePropertiesEx",
-                     "CancelRetrievePropertiesEx", "DestroyView"}));
-  // The page size was asked for, and the set that was cancelled is the rest after page 2.
-  pugi::xml_document first, cancel;
-  ASSERT_TRUE(first.load_string(vcenter.sent()[1].body->c_str()));
-  EXPECT_STREQ(first.select_node("//options/maxObjects").node().text().get(), "3");
-  ASSERT_TRUE(cancel.load_string(vcenter.sent()[3].body->c_str()));
+  EXPECT_EQ(methods(), (Strings{"RetrievePropertiesEx", "ContinueRetrievePropertiesEx",
+                                "CancelRetrievePropertiesEx"}));
+  // The set that was cancelled is the rest after page 2.
+  pugi::xml_document cancel;
+  ASSERT_TRUE(cancel.load_string(vcenter.sent()[2].body->c_str()));
   EXPECT_STREQ(cancel.select_node("//CancelRetrievePropertiesEx/token").node().text().get(), "2");
 }
 

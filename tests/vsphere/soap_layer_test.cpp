@@ -48,12 +48,11 @@ class SoapLayerTest : public ::testing::Test {
   std::vector<std::string> vm_names(int page_size) {
     vsphere::ContainerView view(soap_, content_, "VirtualMachine");
     std::vector<std::string> names;
-    vsphere::retrieve_view(
+    vsphere::retrieve_whole_view(
         soap_, content_, view, "VirtualMachine", {"name"},
         [&](const vsphere::ObjectContent& vm) {
           EXPECT_EQ(vm.obj().type, "VirtualMachine");
           names.emplace_back(vm.property("name").text().get());
-          return true;
         },
         page_size);
     return names;
@@ -62,11 +61,12 @@ class SoapLayerTest : public ::testing::Test {
   MoRef vm_ref(const std::string& name) {
     vsphere::ContainerView view(soap_, content_, "VirtualMachine");
     MoRef found;
-    vsphere::retrieve_view(soap_, content_, view, "VirtualMachine", {"name"},
-                           [&](const vsphere::ObjectContent& vm) {
-                             if (name == vm.property("name").text().get()) found = vm.obj();
-                             return found.empty();
-                           });
+    vsphere::retrieve_whole_view(soap_, content_, view, "VirtualMachine", {"name"},
+                                 [&](const vsphere::ObjectContent& vm) {
+                                   if (found.empty() && name == vm.property("name").text().get()) {
+                                     found = vm.obj();
+                                   }
+                                 });
     return found;
   }
 

@@ -34,11 +34,7 @@ struct Args {
   // A run for a script: its exit status tells how the objects fared.
   bool scripted() const { return answers.yes || answers.dry_run || json; }
   // Some option answers a question or asks for a script's run: one pass, no menu.
-  bool unattended() const {
-    const workflows::Answers& a = answers;
-    return scripted() || !a.vms.empty() || !a.hosts.empty() || a.snapshot || a.name ||
-           a.description || a.memory || a.quiesce || a.children || older_than_text;
-  }
+  bool unattended() const { return scripted() || answers.any_given() || older_than_text; }
 };
 
 }  // namespace app

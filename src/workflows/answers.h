@@ -28,6 +28,11 @@ struct Answers {
 
   // The creation's questions (name, description, options) count as answered together.
   bool create_answered() const { return name || description || memory || quiesce || yes; }
+  // Some object or answer was given (the switches aside).
+  bool any_given() const {
+    return !vms.empty() || !hosts.empty() || snapshot || name || description || memory || quiesce ||
+           children;
+  }
 };
 
 // Input from the command line that the run cannot use: an unanswered question without a

@@ -1,5 +1,6 @@
 // Every operation from the command line alone: no terminal, answers from the options, the
 // JSON document on standard output and an exit status that tells how the objects fared.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,15 @@ const nlohmann::json kScriptInventory = nlohmann::json::parse(R"json({
   ]
 })json");
 
+// The environment of a run without a terminal against the bed: its settings and a plain
+// PATH, nothing of the test's own.
+std::map<std::string, std::string> env_of(e2e::Bed& bed) {
+  std::map<std::string, std::string> env;
+  for (const auto& [name, value] : bed.options({}).env) env[name] = value;
+  env["PATH"] = "/usr/bin:/bin";
+  return env;
+}
+
 class ScriptedRuns : public testing::Test {
  protected:
   static void SetUpTestSuite() { bed_ = std::make_unique<e2e::Bed>(kScriptInventory); }
@@ -43,9 +53,7 @@ class ScriptedRuns : public testing::Test {
   static testbed::Finished run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {VCSM_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::map<std::string, std::string> env;
-    for (const auto& [name, value] : bed_->options({}).env) env[name] = value;
-    env["PATH"] = "/usr/bin:/bin";
+    std::map<std::string, std::string> env = env_of(*bed_);
     env["HOME"] = testbed::certs().dir;
     return testbed::run_binary(argv, env);
   }
@@ -322,10 +330,7 @@ TEST(ScriptedReport, StatusDocumentAndRemoval) {
   })json"));
   auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), VCSM_BINARY);
-    std::map<std::string, std::string> env;
-    for (const auto& [name, value] : bed.options({}).env) env[name] = value;
-    env["PATH"] = "/usr/bin:/bin";
-    return testbed::run_binary(args, env);
+    return testbed::run_binary(args, env_of(bed));
   };
 
   const testbed::Finished all = run({"-a", "snapshot_report", "--json"});
@@ -373,19 +378,24 @@ TEST(ScriptedReport, StatusDocumentAndRemoval) {
 }
 
 // --parallel from the command line: up to N tasks at once, the document in the order given.
-TEST(ScriptedParallel, BoundedTasksAndTheGivenOrder) {
+// Six running VMs, par-1 to par-6, whose tasks run for `task_ms`.
+std::unique_ptr<e2e::Bed> parallel_bed(int task_ms) {
   nlohmann::json vms = nlohmann::json::array();
   for (int i = 1; i <= 6; ++i) {
     vms.push_back({{"name", "par-" + std::to_string(i)}, {"power_state", "poweredOn"}});
   }
-  e2e::Bed bed({{"username", "administrator@vsphere.local"},
-                {"password", "Par-Pa55"},
-                {"hosts", {{{"name", "esx-01.lab.local"}}}},
-                {"vms", vms}});
-  bed.vcsim.set_task_delay_ms(400);
-  std::map<std::string, std::string> env;
-  for (const auto& [name, value] : bed.options({}).env) env[name] = value;
-  env["PATH"] = "/usr/bin:/bin";
+  auto bed = std::make_unique<e2e::Bed>(nlohmann::json{{"username", "administrator@vsphere.local"},
+                                                       {"password", "Par-Pa55"},
+                                                       {"hosts", {{{"name", "esx-01.lab.local"}}}},
+                                                       {"vms", vms}});
+  bed->vcsim.set_task_delay_ms(task_ms);
+  return bed;
+}
+
+TEST(ScriptedParallel, BoundedTasksAndTheGivenOrder) {
+  const auto owner = parallel_bed(400);
+  e2e::Bed& bed = *owner;
+  std::map<std::string, std::string> env = env_of(bed);
   const testbed::Finished f =
       testbed::run_binary({VCSM_BINARY, "-a", "vm_poweroff", "--vm", "par-4", "--vm", "par-[12356]",
                            "--parallel", "3", "--yes", "--json"},
@@ -402,6 +412,33 @@ TEST(ScriptedParallel, BoundedTasksAndTheGivenOrder) {
   EXPECT_EQ(tasks["tasks"].size(), 6U);
   EXPECT_LE(tasks["max_in_flight"].get<int>(), 3);
   EXPECT_GE(tasks["max_in_flight"].get<int>(), 2);
+}
+
+// Ctrl-C in the middle of a parallel batch: no task starts after it, each task still running
+// is named with its id, the tasks' filter goes, the session is logged out, and the status is
+// 130.
+TEST(ScriptedParallel, AnInterruptStartsNoMoreTasksAndNamesThoseStillRunning) {
+  const auto owner = parallel_bed(30000);
+  e2e::Bed& bed = *owner;
+  std::map<std::string, std::string> env = env_of(bed);
+  const int logouts = bed.vcsim.calls("Logout");
+  const testbed::SignalWhen three_running{
+      [&] { return bed.vcsim.tasks()["tasks"].size() == 3 && bed.vcsim.calls("CreateFilter") > 0; },
+      SIGINT};
+  const testbed::Finished f = testbed::run_binary(
+      {VCSM_BINARY, "-a", "vm_poweroff", "--vm", "par-*", "--parallel", "3", "--yes"}, env, 120,
+      three_running);
+  EXPECT_EQ(f.status, 130) << f.out << f.err;
+  EXPECT_EQ(bed.vcsim.tasks()["tasks"].size(), 3U);
+  for (const char* name : {"par-1", "par-2", "par-3"}) {
+    EXPECT_THAT(f.out, ::testing::ContainsRegex(std::string("Still running on vCenter: ") + name +
+                                                " \\(task-[0-9]+\\)"));
+  }
+  const std::string after_opening = f.out.substr(f.out.find("Powering off 6 VM(s)..."));
+  EXPECT_THAT(after_opening, ::testing::Not(::testing::HasSubstr("par-4")));
+  EXPECT_THAT(after_opening, ::testing::HasSubstr("Disconnected from vCenter\n"));
+  EXPECT_EQ(bed.vcsim.calls("DestroyPropertyFilter"), bed.vcsim.calls("CreateFilter"));
+  EXPECT_EQ(bed.vcsim.calls("Logout"), logouts + 1);
 }
 
 // A pass answered in the dialogs prints the line that repeats it; run by a shell without a
@@ -447,9 +484,7 @@ TEST_F(ScriptedRuns, PrintedScriptRepeatsAnInteractivePass) {
   EXPECT_NE(line.find("--quiesce"), std::string::npos) << line;
   EXPECT_EQ(line.find("--memory"), std::string::npos) << line;
 
-  std::map<std::string, std::string> env;
-  for (const auto& [name, value] : bed_->options({}).env) env[name] = value;
-  env["PATH"] = "/usr/bin:/bin";
+  std::map<std::string, std::string> env = env_of(*bed_);
   env["HOME"] = "/nonexistent";
   const testbed::Finished again = testbed::run_binary({"/bin/sh", "-c", line}, env);
   EXPECT_EQ(again.status, 0) << again.out << again.err;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,7 +16,8 @@
 namespace testbed {
 
 Finished run_binary(const std::vector<std::string>& argv,
-                    const std::map<std::string, std::string>& env, int timeout_seconds) {
+                    const std::map<std::string, std::string>& env, int timeout_seconds,
+                    const SignalWhen& when) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -50,7 +52,12 @@ Finished run_binary(const std::vector<std::string>& argv,
   std::string* sinks[2] = {&finished.out, &finished.err};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int open = 2;
+  bool signalled = !when.ready;
   while (open > 0) {
+    if (!signalled && when.ready()) {
+      kill(pid, when.signal);
+      signalled = true;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -61,7 +68,8 @@ Finished run_binary(const std::vector<std::string>& argv,
       throw std::runtime_error(argv[0] + " still running after " + std::to_string(timeout_seconds) +
                                " s; its errors:\n" + finished.err);
     }
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    const auto wait = signalled ? left.count() : std::min<long>(left.count(), 100);
+    if (poll(fds, 2, static_cast<int>(wait)) < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[65536];

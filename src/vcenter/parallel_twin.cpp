@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -19,6 +21,7 @@ struct Flight {
   std::size_t object;
   TaskPlan plan;
   vsphere::MoRef task;
+  std::shared_ptr<FirstTask> first;  // when the task is one that must end first
 };
 
 // The block reporter in the manager's place while the twin runs.
@@ -98,19 +101,48 @@ class ParallelTwin {
     blocks_.select(object);
     manager_.reporter().progress(Progress::shown(name, texts_.key, {texts_.per_object, {name}}));
     TaskPlan plan = plan_(name);
-    Started started;
-    try {
-      started = resolve_and_start(texts_, name, plan.start);
-    } catch (const WouldChange&) {
-      finish(object, would_do(texts_, name, plan.success_values));
+    std::function<Started()> steps = plan.start;
+    advance(object, std::move(plan), steps);
+  }
+
+  // Takes the object's steps on from `steps`: a task that must end first flies as a task of
+  // its own kind, and the steps go on when it lands.
+  void advance(std::size_t object, TaskPlan plan, std::function<Started()> steps) {
+    const std::string& name = names_[object];
+    for (;;) {
+      Started started;
+      try {
+        started = resolve_and_start(texts_, name, steps);
+      } catch (const WouldChange&) {
+        finish(object, would_do(texts_, name, plan.success_values));
+        return;
+      }
+      if (started.first) {
+        const FirstTask& first = *started.first;
+        Started before;
+        try {
+          before =
+              resolve_and_start(*first.texts, name, [&] { return Started::with(first.start()); });
+        } catch (const WouldChange&) {
+          before = Started::decided(would_do(*first.texts, name, first.success_values));
+        }
+        if (before.task) {
+          flights_.push_back({object, std::move(plan), *before.task, started.first});
+          blocks_.select(std::nullopt);
+          return;
+        }
+        manager_.reporter().outcome(before.outcome);
+        steps = first.then;
+        continue;
+      }
+      if (!started.task) {
+        finish(object, std::move(started.outcome));
+        return;
+      }
+      flights_.push_back({object, std::move(plan), *started.task, nullptr});
+      blocks_.select(std::nullopt);
       return;
     }
-    if (!started.task) {
-      finish(object, std::move(started.outcome));
-      return;
-    }
-    flights_.push_back({object, std::move(plan), *started.task});
-    blocks_.select(std::nullopt);
   }
 
   // The tasks in flight from `first_new` on join the watch, with one read and one filter for
@@ -127,20 +159,37 @@ class ParallelTwin {
       }
     }
     std::reverse(over.begin(), over.end());
+    const std::size_t continued = flights_.size();
     for (auto& [flight, task] : over) {
-      land(flight, task.failure, [&](const std::string& name) {
-        return ended_task_outcome(manager_, texts_, name, flight.plan.success_values, task.first);
-      });
+      land(std::move(flight), task.failure,
+           [&](const std::string& name, const OperationTexts& texts,
+               const std::vector<std::string>& values) {
+             return ended_task_outcome(manager_, texts, name, values, task.first);
+           });
     }
+    join(continued);  // the tasks that the landed first tasks let start
   }
 
-  // Ends the object of a task that left the watch: with its failure, or with the outcome
-  // that `ended` makes of its end.
+  // Reports the end of a task that left the watch: with its failure, or with the outcome
+  // that `ended` makes of its end (given the texts and values of the task's kind). The end
+  // of the operation's own task ends the object; the end of a task that had to end first
+  // takes the object's steps on.
   template <typename Ended>
-  void land(const Flight& flight, const std::exception_ptr& failure, Ended ended) {
+  void land(Flight flight, const std::exception_ptr& failure, Ended ended) {
     const std::string& name = names_[flight.object];
     blocks_.select(flight.object);
-    finish(flight.object, failure ? failed(texts_, name, failure_text(failure)) : ended(name));
+    const OperationTexts& texts = flight.first ? *flight.first->texts : texts_;
+    const std::vector<std::string>& values =
+        flight.first ? flight.first->success_values : flight.plan.success_values;
+    Outcome outcome =
+        failure ? failed(texts, name, failure_text(failure)) : ended(name, texts, values);
+    if (!flight.first) {
+      finish(flight.object, std::move(outcome));
+      return;
+    }
+    manager_.reporter().outcome(outcome);
+    std::function<Started()> then = flight.first->then;
+    advance(flight.object, std::move(flight.plan), then);
   }
 
   void wait() {
@@ -158,20 +207,29 @@ class ParallelTwin {
       return;
     }
     std::vector<std::pair<Flight, vsphere::EndedTask>> landed;
+    std::vector<std::pair<Flight, vsphere::EndedTask>> firsts_landed;
     for (vsphere::EndedTask& end : ended) {
       auto found = std::find_if(flights_.begin(), flights_.end(),
                                 [&](const Flight& flight) { return flight.task == end.task; });
       if (found == flights_.end()) continue;
-      landed.emplace_back(take_flight(static_cast<std::size_t>(found - flights_.begin())),
-                          std::move(end));
+      Flight flight = take_flight(static_cast<std::size_t>(found - flights_.begin()));
+      (flight.first ? firsts_landed : landed).emplace_back(std::move(flight), std::move(end));
     }
+    auto land_ended = [&](Flight flight, const vsphere::EndedTask& end) {
+      const vsphere::MoRef task = flight.task;
+      land(std::move(flight), end.failure,
+           [&](const std::string& name, const OperationTexts& texts,
+               const std::vector<std::string>& values) {
+             return ended_task_outcome(manager_, texts, name, values, task);
+           });
+    };
+    // An object whose first task ended goes on before new objects take the free places.
+    const std::size_t continued = flights_.size();
+    for (auto& [flight, end] : firsts_landed) land_ended(std::move(flight), end);
+    join(continued);
     // The next tasks start first: the ended ones' reports then run while those do.
     fill();
-    for (auto& [flight, end] : landed) {
-      land(flight, end.failure, [&](const std::string& name) {
-        return ended_task_outcome(manager_, texts_, name, flight.plan.success_values, flight.task);
-      });
-    }
+    for (auto& [flight, end] : landed) land_ended(std::move(flight), end);
   }
 
   Flight take_flight(std::size_t index) {

@@ -177,18 +177,23 @@ TaskPlan plan_delete(VCenterSnapshotManager& manager, const std::string& vm_name
   return {{vm_name}, [&manager, vm_name] {
             std::optional<ManagedObject> vm = find_vm(manager, vm_name);
             if (!vm) return Started::decided(vm_not_found(kDeleteVm, vm_name));
+            auto destroy = [&manager, ref = vm->ref] {
+              return Started::with(start_task(manager.session(), "Destroy_Task", ref));
+            };
             if (read_power_state(manager.session(), *vm) == "poweredOff") {
               manager.reporter().warning({.object = vm_name,
                                           .text = std::string(kAlreadyOffReason),
                                           .line = {kAlreadyOff, {vm_name}}});
-            } else {
-              // The power-off of the VM found here, not a second look-up by name: it reports
-              // itself, and the destroy goes ahead whatever it gave.
-              run_task_steps(manager, kPowerOff.texts, vm_name, {vm_name}, [&] {
-                return Started::with(start_task(manager.session(), kPowerOff.method, vm->ref));
-              });
+              return destroy();
             }
-            return Started::with(start_task(manager.session(), "Destroy_Task", vm->ref));
+            // The power-off of the VM found here, not a second look-up by name: it reports
+            // itself, and the destroy goes ahead whatever it gave.
+            return Started::after({&kPowerOff.texts,
+                                   {vm_name},
+                                   [&manager, ref = vm->ref] {
+                                     return start_task(manager.session(), kPowerOff.method, ref);
+                                   },
+                                   destroy});
           }};
 }
 

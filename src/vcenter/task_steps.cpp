@@ -124,11 +124,19 @@ Outcome report(VCenterSnapshotManager& manager, Outcome outcome) {
 Outcome run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& texts,
                        const std::string& object, const std::vector<std::string>& success_values,
                        const std::function<Started()>& start) {
+  std::function<Started()> next = start;
   Started started;
-  try {
-    started = resolve_and_start(texts, object, start);
-  } catch (const WouldChange&) {
-    return report(manager, would_do(texts, object, success_values));
+  for (;;) {
+    try {
+      started = resolve_and_start(texts, object, next);
+    } catch (const WouldChange&) {
+      return report(manager, would_do(texts, object, success_values));
+    }
+    if (!started.first) break;
+    const FirstTask& first = *started.first;
+    run_task_steps(manager, *first.texts, object, first.success_values,
+                   [&] { return Started::with(first.start()); });
+    next = first.then;
   }
   if (!started.task) return report(manager, std::move(started.outcome));
   try {

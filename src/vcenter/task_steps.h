@@ -3,6 +3,7 @@
 // run apart: resolve and start (look up, test, start a task), wait for the task, and
 // report its outcome. Any failure on the way becomes the operation's error outcome.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +20,33 @@
 
 namespace vcenter {
 
+struct FirstTask;
+
 // What the steps before the task decided: a task to wait for, or an outcome known
-// without one (object not found, already in the wanted state, a failure).
+// without one (object not found, already in the wanted state, a failure), or a task that
+// must end first.
 struct Started {
   std::optional<vsphere::MoRef> task;
-  Outcome outcome;  // when there is no task
-  static Started decided(Outcome outcome) { return {std::nullopt, std::move(outcome)}; }
-  static Started with(vsphere::MoRef task) { return {std::move(task), {}}; }
+  Outcome outcome;                   // when there is no task
+  std::shared_ptr<FirstTask> first;  // when set: that task first, then what it says
+  static Started decided(Outcome outcome) { return {std::nullopt, std::move(outcome), nullptr}; }
+  static Started with(vsphere::MoRef task) { return {std::move(task), {}, nullptr}; }
+  static Started after(FirstTask first);
 };
+
+// A task that comes before the operation's own (the power-off before a deletion): started,
+// waited for and reported as its own operation (`texts`, `success_values`), and whatever it
+// gave, `then` takes the steps on.
+struct FirstTask {
+  const OperationTexts* texts;
+  std::vector<std::string> success_values;
+  std::function<vsphere::MoRef()> start;
+  std::function<Started()> then;
+};
+
+inline Started Started::after(FirstTask first) {
+  return {std::nullopt, {}, std::make_shared<FirstTask>(std::move(first))};
+}
 
 // The outcomes an operation can come to; `line` is what the console shows for each.
 Outcome succeeded(const OperationTexts& texts, const std::string& object,

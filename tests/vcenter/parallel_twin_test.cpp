@@ -153,6 +153,41 @@ TEST(ParallelTwin, KeepsTheBoundAndShowsEachObjectAsOneBlock) {
   EXPECT_EQ(shown, expected);
 }
 
+// A deletion of running VMs: each power-off is a task in flight of its own, so the next VM's
+// power-off starts without waiting for it, and each VM's block holds its power-off's lines
+// before its deletion's.
+TEST(ParallelTwin, APowerOffBeforeADeletionDoesNotHoldTheBatch) {
+  json spec = json::array();
+  for (const char* name : {"run-1", "run-2", "off-3"}) {
+    json one = vm(name);
+    one["power_state"] = name[0] == 'r' ? "poweredOn" : "poweredOff";
+    spec.push_back(one);
+  }
+  testbed::ManagerBed bed(inventory(spec));
+  bed.vcsim.set_task_delay_ms(400);
+  bed.manager->set_parallel(2);
+
+  const vcenter::Results results = bed.manager->delete_vm_multiple({"run-1", "run-2", "off-3"});
+
+  EXPECT_EQ(results.entries(), (Entries{{"run-1", true}, {"run-2", true}, {"off-3", true}}));
+  const json log = bed.vcsim.tasks();
+  ASSERT_EQ(log["tasks"].size(), 5u) << log.dump(2);
+  EXPECT_EQ(log["tasks"][0]["method"], "PowerOffVM_Task");
+  EXPECT_EQ(log["tasks"][1]["method"], "PowerOffVM_Task");
+  EXPECT_EQ(log["max_in_flight"], 2);
+  for (const char* name : {"run-1", "run-2", "off-3"}) EXPECT_TRUE(bed.vm_state(name).is_null());
+
+  const Strings lines = bed.take_lines();
+  for (const char* name : {"run-1", "run-2"}) {
+    const Strings block = {
+        line("<yellow>Deleting VM: </yellow><cyan>{}</cyan>", name), completed("Powering off VM"),
+        line("<green>VM '{}' powered off successfully</green>", name), completed("Destroying VM"),
+        line("<green>VM '{}' deleted successfully</green>", name)};
+    auto at = std::search(lines.begin(), lines.end(), block.begin(), block.end());
+    EXPECT_NE(at, lines.end()) << name << "\n" << ::testing::PrintToString(lines);
+  }
+}
+
 // vCenter ends the session mid-batch, in the wait on every task or as a new task's filter
 // is made while another task's filter is held: the batch goes on in a new session, no task
 // is started twice and none is lost.

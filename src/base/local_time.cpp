@@ -1,80 +1,97 @@
 #include "base/local_time.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace base {
 namespace {
 
-// Reads `count` digits at `pos` into `value`; false when they are not all there.
-bool read_number(std::string_view text, std::size_t pos, std::size_t count, int& value) {
-  if (pos + count > text.size()) return false;
-  value = 0;
+// `count` digits at text[pos] as a number, or -1.
+int digits(std::string_view text, std::size_t pos, std::size_t count) {
+  if (pos + count > text.size()) return -1;
+  int value = 0;
   for (std::size_t i = pos; i < pos + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
+    if (text[i] < '0' || text[i] > '9') return -1;
     value = value * 10 + (text[i] - '0');
   }
-  return true;
+  return value;
 }
 
-bool is_at(std::string_view text, std::size_t pos, char c) {
+bool is(std::string_view text, std::size_t pos, char c) {
   return pos < text.size() && text[pos] == c;
+}
+
+// The offset that ends the text at `pos`, in minutes east of UTC; nothing when the rest is
+// no offset ("Z", "+HH:MM", "-HH:MM" or nothing).
+std::optional<int> offset_minutes(std::string_view text, std::size_t pos) {
+  if (pos == text.size()) return 0;
+  if (text.substr(pos) == "Z") return 0;
+  if (!(is(text, pos, '+') || is(text, pos, '-')) || !is(text, pos + 3, ':') ||
+      pos + 6 != text.size()) {
+    return std::nullopt;
+  }
+  const int hours = digits(text, pos + 1, 2), minutes = digits(text, pos + 4, 2);
+  if (hours < 0 || hours > 14 || minutes < 0 || minutes > 59) return std::nullopt;
+  return (hours * 60 + minutes) * (text[pos] == '-' ? -1 : 1);
 }
 
 }  // namespace
 
-std::string local_iso_time(std::string_view text) {
-  std::tm utc{};
-  int year = 0, month = 0;
-  if (!(read_number(text, 0, 4, year) && is_at(text, 4, '-') && read_number(text, 5, 2, month) &&
-        is_at(text, 7, '-') && read_number(text, 8, 2, utc.tm_mday) && is_at(text, 10, 'T') &&
-        read_number(text, 11, 2, utc.tm_hour) && is_at(text, 13, ':') &&
-        read_number(text, 14, 2, utc.tm_min) && is_at(text, 16, ':') &&
-        read_number(text, 17, 2, utc.tm_sec))) {
-    return std::string(text);
+std::optional<XsdTime> parse_xsd_time(std::string_view text) {
+  const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 60 || !is(text, 4, '-') ||
+      !is(text, 7, '-') || !is(text, 10, 'T') || !is(text, 13, ':') || !is(text, 16, ':')) {
+    return std::nullopt;
   }
+  XsdTime read;
+  std::size_t pos = 19;
+  if (is(text, pos, '.')) {
+    const std::size_t first = ++pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    if (pos == first) return std::nullopt;
+    read.fraction = text.substr(first, std::min<std::size_t>(pos - first, 6));
+    read.fraction.resize(6, '0');
+    if (read.fraction == "000000") read.fraction.clear();
+  }
+  const std::optional<int> offset = offset_minutes(text, pos);
+  if (!offset) return std::nullopt;
+  std::tm utc{};
   utc.tm_year = year - 1900;
   utc.tm_mon = month - 1;
-  std::size_t pos = 19;
-  std::string fraction;
-  if (is_at(text, pos, '.')) {
-    const std::size_t start = ++pos;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-    if (pos == start) return std::string(text);
-    fraction = text.substr(start, std::min<std::size_t>(pos - start, 6));
-    fraction.resize(6, '0');
-    if (fraction == "000000") fraction.clear();
-  }
-  long offset = 0;  // of the time as sent, in seconds east of UTC
-  if (is_at(text, pos, 'Z')) {
-    ++pos;
-  } else if (is_at(text, pos, '+') || is_at(text, pos, '-')) {
-    int hours = 0, minutes = 0;
-    if (!(read_number(text, pos + 1, 2, hours) && is_at(text, pos + 3, ':') &&
-          read_number(text, pos + 4, 2, minutes))) {
-      return std::string(text);
-    }
-    offset = (text[pos] == '-' ? -1 : 1) * (hours * 3600L + minutes * 60L);
-    pos += 6;
-  }
-  if (pos != text.size()) return std::string(text);
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  utc.tm_sec = second;
+  read.seconds =
+      std::chrono::system_clock::from_time_t(timegm(&utc)) - std::chrono::minutes(*offset);
+  return read;
+}
 
-  const std::time_t instant = timegm(&utc) - offset;
+std::string local_iso_time(std::chrono::system_clock::time_point moment,
+                           std::string_view fraction) {
+  const std::time_t seconds =
+      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(moment));
   std::tm local{};
   tzset();  // localtime_r need not read TZ itself
-  if (localtime_r(&instant, &local) == nullptr) return std::string(text);
+  localtime_r(&seconds, &local);
   char stamp[32];
-  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local) == 0)
-    return std::string(text);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
   std::string out = stamp;
-  if (!fraction.empty()) out += "." + fraction;
-  const long east = local.tm_gmtoff;
-  const long minutes = (east < 0 ? -east : east) / 60;
-  char zone[32];
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", east < 0 ? '-' : '+', minutes / 60,
-                minutes % 60);
+  if (!fraction.empty()) out.append(".").append(fraction);
+  const long offset = local.tm_gmtoff / 60;
+  const long magnitude = offset < 0 ? -offset : offset;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 60 % 100,
+                magnitude % 60);
   return out + zone;
+}
+
+std::string local_iso_time(std::string_view xsd_date_time) {
+  const std::optional<XsdTime> read = parse_xsd_time(xsd_date_time);
+  if (!read) return std::string(xsd_date_time);
+  return local_iso_time(read->seconds, read->fraction);
 }
 
 }  // namespace base

@@ -2,9 +2,36 @@
 
 #include <algorithm>
 
-#include "workflows/local_time.h"
+#include "base/local_time.h"
 
 namespace workflows {
+
+namespace {
+
+// One snapshot's row: its age against `now` and its mark against the limit.
+ReportRow make_row(const std::string& vm_name, const vcenter::SizedSnapshot& snapshot,
+                   std::chrono::seconds max_age, std::chrono::system_clock::time_point now) {
+  const vcenter::SnapshotInfo& info = snapshot.info;
+  ReportRow row;
+  row.vm = vm_name;
+  row.name = info.name;
+  row.id = info.id;
+  row.level = info.level;
+  if (auto read = base::parse_xsd_time(info.create_time)) row.created = read->seconds;
+  row.created_text = info.create_time;
+  if (row.created) row.age = std::chrono::floor<std::chrono::seconds>(now - *row.created);
+  row.size = snapshot.size;
+  row.memory = info.memory;
+  row.quiesced = info.quiesced;
+  if (row.age > 3 * max_age) {
+    row.mark = AgeMark::far_over;
+  } else if (row.age > max_age) {
+    row.mark = AgeMark::over;
+  }
+  return row;
+}
+
+}  // namespace
 
 SnapshotReport build_snapshot_report(const std::vector<vcenter::VmSnapshots>& vms,
                                      std::chrono::seconds max_age,
@@ -17,24 +44,8 @@ SnapshotReport build_snapshot_report(const std::vector<vcenter::VmSnapshots>& vm
     ++report.vms_with_snapshots;
     int deepest = 0;
     for (const vcenter::SizedSnapshot& snapshot : vm.snapshots) {
-      const vcenter::SnapshotInfo& info = snapshot.info;
-      deepest = std::max(deepest, info.level + 1);
-      ReportRow& row = report.rows.emplace_back();
-      row.vm = vm.name;
-      row.name = info.name;
-      row.id = info.id;
-      row.level = info.level;
-      row.created = parse_date_time(info.create_time);
-      row.created_text = info.create_time;
-      if (row.created) row.age = std::chrono::floor<std::chrono::seconds>(now - *row.created);
-      row.size = snapshot.size;
-      row.memory = info.memory;
-      row.quiesced = info.quiesced;
-      if (row.age > 3 * max_age) {
-        row.mark = AgeMark::far_over;
-      } else if (row.age > max_age) {
-        row.mark = AgeMark::over;
-      }
+      deepest = std::max(deepest, snapshot.info.level + 1);
+      const ReportRow& row = report.rows.emplace_back(make_row(vm.name, snapshot, max_age, now));
       if (row.size) {
         report.total_size += *row.size;
       } else {

@@ -1,9 +1,10 @@
 #include "workflows/snapshot_report_console.h"
 
+#include "base/local_time.h"
 #include "base/text.h"
 #include "workflows/durations.h"
-#include "workflows/local_time.h"
 #include "workflows/size_text.h"
+#include "workflows/snapshot_listing.h"
 
 namespace workflows {
 namespace {
@@ -16,7 +17,8 @@ std::string mark(bool set) { return set ? "yes" : "-"; }
 
 std::array<std::string, 7> report_row_values(const ReportRow& row) {
   const std::string indent(2 * static_cast<std::size_t>(std::max(row.level, 0)), ' ');
-  const std::string created = row.created ? local_listing_time(*row.created) : row.created_text;
+  const std::string created =
+      row.created ? format_create_time(base::local_iso_time(*row.created)) : row.created_text;
   return {base::pad_right(row.vm, kWidths[0]),
           indent + base::pad_right(row.name,
                                    kWidths[1] > indent.size() ? kWidths[1] - indent.size() : 0),

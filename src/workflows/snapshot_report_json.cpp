@@ -1,6 +1,6 @@
 #include "workflows/snapshot_report_json.h"
 
-#include "workflows/local_time.h"
+#include "base/local_time.h"
 
 namespace workflows {
 
@@ -11,7 +11,7 @@ nlohmann::json snapshot_report_json(const SnapshotReport& report) {
         {"vm", row.vm},
         {"name", row.name},
         {"id", row.id.value},
-        {"created", row.created ? local_iso_time(*row.created) : row.created_text},
+        {"created", row.created ? base::local_iso_time(*row.created) : row.created_text},
         {"age", row.age.count()},
         {"size", row.size ? nlohmann::json(*row.size) : nlohmann::json(nullptr)},
         {"memory", row.memory},

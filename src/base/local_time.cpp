@@ -74,8 +74,7 @@ std::string local_iso_time(std::chrono::system_clock::time_point moment,
   const std::time_t seconds =
       std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(moment));
   std::tm local{};
-  tzset();  // localtime_r need not read TZ itself
-  localtime_r(&seconds, &local);
+  localtime_r(&seconds, &local);  // the zone as the first call read it (tests: after tzset)
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
   std::string out = stamp;

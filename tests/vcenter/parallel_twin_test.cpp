@@ -155,23 +155,30 @@ TEST(ParallelTwin, KeepsTheBoundAndShowsEachObjectAsOneBlock) {
 
 // A deletion of running VMs: each power-off is a task in flight of its own, so the next VM's
 // power-off starts without waiting for it, and each VM's block holds its power-off's lines
-// before its deletion's.
+// before its deletion's. A power-off that fails is reported as such, and the deletion goes
+// ahead as it does one VM at a time.
 TEST(ParallelTwin, APowerOffBeforeADeletionDoesNotHoldTheBatch) {
   json spec = json::array();
-  for (const char* name : {"run-1", "run-2", "off-3"}) {
+  for (const char* name : {"run-1", "run-2", "off-3", "run-4"}) {
     json one = vm(name);
     one["power_state"] = name[0] == 'r' ? "poweredOn" : "poweredOff";
     spec.push_back(one);
   }
   testbed::ManagerBed bed(inventory(spec));
   bed.vcsim.set_task_delay_ms(400);
+  bed.vcsim.fail_next_task("PowerOffVM_Task", "run-4", "stuck");
   bed.manager->set_parallel(2);
 
-  const vcenter::Results results = bed.manager->delete_vm_multiple({"run-1", "run-2", "off-3"});
+  const vcenter::Results results =
+      bed.manager->delete_vm_multiple({"run-1", "run-2", "off-3", "run-4"});
 
-  EXPECT_EQ(results.entries(), (Entries{{"run-1", true}, {"run-2", true}, {"off-3", true}}));
+  const Entries done = results.entries();
+  ASSERT_EQ(done.size(), 4u);
+  EXPECT_EQ(Entries(done.begin(), done.begin() + 3),
+            (Entries{{"run-1", true}, {"run-2", true}, {"off-3", true}}));
   const json log = bed.vcsim.tasks();
-  ASSERT_EQ(log["tasks"].size(), 5u) << log.dump(2);
+  ASSERT_EQ(log["tasks"].size(), 7u) << log.dump(2);
+  EXPECT_EQ(tasks_by_object(bed.vcsim)["run-4"].size(), 2u);  // the deletion went ahead
   EXPECT_EQ(log["tasks"][0]["method"], "PowerOffVM_Task");
   EXPECT_EQ(log["tasks"][1]["method"], "PowerOffVM_Task");
   EXPECT_EQ(log["max_in_flight"], 2);
@@ -186,6 +193,11 @@ TEST(ParallelTwin, APowerOffBeforeADeletionDoesNotHoldTheBatch) {
     auto at = std::search(lines.begin(), lines.end(), block.begin(), block.end());
     EXPECT_NE(at, lines.end()) << name << "\n" << ::testing::PrintToString(lines);
   }
+  const Strings failed = {line("<yellow>Deleting VM: </yellow><cyan>{}</cyan>", "run-4"),
+                          error_during("Powering off VM", "stuck"),
+                          line("<red>Failed to power off VM: </red><yellow>{}</yellow>", "stuck")};
+  EXPECT_NE(std::search(lines.begin(), lines.end(), failed.begin(), failed.end()), lines.end())
+      << ::testing::PrintToString(lines);
 }
 
 // vCenter ends the session mid-batch, in the wait on every task or as a new task's filter

@@ -255,93 +255,93 @@ Json config_with_hosts(Json hosts) {
   return {{"config", {{"dns", {{"hosts", hosts}, {"cnameRecords", Json::array()}}}}}};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScriptedSyncFailure,
-    testing::Values(
-        FailureCase{"RefusedPassword",
-                    answers({{401,
-                              {{"session",
-                                {{"valid", false},
-                                 {"totp", false},
-                                 {"sid", nullptr},
-                                 {"validity", -1},
-                                 {"message", "password incorrect"}}}}}}),
-                    "Pi-hole refused the log-in: password incorrect", kLoginOnly},
-        FailureCase{"NoSeatLeft",
-                    answers({{429,
-                              {{"error",
-                                {{"key", "api_seats_exceeded"},
-                                 {"message", "API seats exceeded"},
-                                 {"hint", "increase webserver.api.max_sessions"}}}}}}),
-                    "Pi-hole refused the log-in: API seats exceeded (api_seats_exceeded): "
-                    "increase webserver.api.max_sessions",
-                    kLoginOnly},
-        FailureCase{"LoginNotJson", answers({{200, "<html>secret-page</html>"}}),
-                    "Pi-hole's answer to the log-in is not JSON (HTTP status 200)", kLoginOnly},
-        FailureCase{"LoginErrorPage", answers({{502, "<html>secret-page</html>"}}),
-                    "Pi-hole refused the log-in: HTTP status 502", kLoginOnly},
-        FailureCase{"LoginWithoutCsrf", answers({{200, {{"session", {{"valid", true}}}}}}),
-                    "Pi-hole's answer to the log-in has no session.csrf", kLoginOnly},
-        FailureCase{"ReadNotJson", answers({kLogIn, {200, "<html>secret-page"}, kLogOut}),
-                    "Pi-hole's configuration is not JSON (HTTP status 200)", kReadThenLogout},
-        FailureCase{"ReadEmpty", answers({kLogIn, {200, ""}, kLogOut}),
-                    "Pi-hole's configuration is not JSON (HTTP status 200)", kReadThenLogout},
-        FailureCase{"ReadRefused",
-                    answers({kLogIn,
-                             {403, {{"error", {{"key", "forbidden"}, {"message", "Forbidden"}}}}},
-                             kLogOut}),
-                    "Pi-hole refused the read of its configuration: Forbidden (forbidden)",
-                    kReadThenLogout},
-        FailureCase{"ReadErrorPage", answers({kLogIn, {500, "<html>secret-page"}, kLogOut}),
-                    "Pi-hole refused the read of its configuration: HTTP status 500",
-                    kReadThenLogout},
-        FailureCase{"ReadTransferFails",
-                    [](testbed::FakeTransport& t) {
-                      answers({kLogIn})(t);
-                      t.answer([](const testbed::SentRequest&) -> net::Response {
-                        throw net::HttpError("Pi-hole at 127.0.0.1:9343: Connection reset");
-                      });
-                      answers({kLogOut})(t);
-                    },
-                    "Pi-hole at 127.0.0.1:9343: Connection reset", kReadThenLogout},
-        FailureCase{
-            "ReadLacksAliasList",
-            answers({kLogIn, {200, {{"config", {{"dns", {{"hosts", Json::array()}}}}}}}, kLogOut}),
-            "Pi-hole's configuration has no config.dns.cnameRecords", kReadThenLogout},
-        FailureCase{
-            "BadHostEntry",
-            answers({kLogIn, {200, config_with_hosts({"10.0.0.1 a.lan", "10.0.0.2"})}, kLogOut}),
-            "Pi-hole host entry '10.0.0.2'", kReadThenLogout},
-        FailureCase{"RefusedWrite",
-                    answers({kLogIn,
-                             kRead,
-                             kRead,
-                             {400,
-                              {{"error",
-                                {{"key", "bad_request"},
-                                 {"message", "Config item is invalid"},
-                                 {"hint", "dns.hosts[0]: invalid hostname"}}}}},
-                             kLogOut}),
-                    "Pi-hole refused the write of its configuration: Config item is invalid "
-                    "(bad_request): dns.hosts[0]: invalid hostname",
-                    kWriteThenLogout},
-        FailureCase{
-            "ErrorBodyWithSuccessStatus",
-            answers({kLogIn,
-                     kRead,
-                     kRead,
-                     {200, {{"error", {{"key", "read_only"}, {"message", "Read-only mode"}}}}},
-                     kLogOut}),
-            "Pi-hole refused the write of its configuration: Read-only mode", kWriteThenLogout},
-        // A proxy's error page says nothing of whether Pi-hole applied the write: the
-        // read-back tells, here that it did not.
-        FailureCase{"WriteAnswerIsAnErrorPage",
-                    answers({kLogIn, kRead, kRead, {502, "<html>secret-page"}, kRead, kLogOut}),
-                    "Pi-hole's answer to the write failed and reading back shows the write was "
-                    "not applied",
-                    {"POST /api/auth", "GET /api/config", "GET /api/config", "PATCH /api/config",
-                     "GET /api/config", "DELETE /api/auth"}}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+const FailureCase kFailureCases[] = {
+    FailureCase{"RefusedPassword",
+                answers({{401,
+                          {{"session",
+                            {{"valid", false},
+                             {"totp", false},
+                             {"sid", nullptr},
+                             {"validity", -1},
+                             {"message", "password incorrect"}}}}}}),
+                "Pi-hole refused the log-in: password incorrect", kLoginOnly},
+    FailureCase{"NoSeatLeft",
+                answers({{429,
+                          {{"error",
+                            {{"key", "api_seats_exceeded"},
+                             {"message", "API seats exceeded"},
+                             {"hint", "increase webserver.api.max_sessions"}}}}}}),
+                "Pi-hole refused the log-in: API seats exceeded (api_seats_exceeded): "
+                "increase webserver.api.max_sessions",
+                kLoginOnly},
+    FailureCase{"LoginNotJson", answers({{200, "<html>secret-page</html>"}}),
+                "Pi-hole's answer to the log-in is not JSON (HTTP status 200)", kLoginOnly},
+    FailureCase{"LoginErrorPage", answers({{502, "<html>secret-page</html>"}}),
+                "Pi-hole refused the log-in: HTTP status 502", kLoginOnly},
+    FailureCase{"LoginWithoutCsrf", answers({{200, {{"session", {{"valid", true}}}}}}),
+                "Pi-hole's answer to the log-in has no session.csrf", kLoginOnly},
+    FailureCase{"ReadNotJson", answers({kLogIn, {200, "<html>secret-page"}, kLogOut}),
+                "Pi-hole's configuration is not JSON (HTTP status 200)", kReadThenLogout},
+    FailureCase{"ReadEmpty", answers({kLogIn, {200, ""}, kLogOut}),
+                "Pi-hole's configuration is not JSON (HTTP status 200)", kReadThenLogout},
+    FailureCase{"ReadRefused",
+                answers({kLogIn,
+                         {403, {{"error", {{"key", "forbidden"}, {"message", "Forbidden"}}}}},
+                         kLogOut}),
+                "Pi-hole refused the read of its configuration: Forbidden (forbidden)",
+                kReadThenLogout},
+    FailureCase{"ReadErrorPage", answers({kLogIn, {500, "<html>secret-page"}, kLogOut}),
+                "Pi-hole refused the read of its configuration: HTTP status 500", kReadThenLogout},
+    FailureCase{"ReadTransferFails",
+                [](testbed::FakeTransport& t) {
+                  answers({kLogIn})(t);
+                  t.answer([](const testbed::SentRequest&) -> net::Response {
+                    throw net::HttpError("Pi-hole at 127.0.0.1:9343: Connection reset");
+                  });
+                  answers({kLogOut})(t);
+                },
+                "Pi-hole at 127.0.0.1:9343: Connection reset", kReadThenLogout},
+    FailureCase{
+        "ReadLacksAliasList",
+        answers({kLogIn, {200, {{"config", {{"dns", {{"hosts", Json::array()}}}}}}}, kLogOut}),
+        "Pi-hole's configuration has no config.dns.cnameRecords", kReadThenLogout},
+    FailureCase{
+        "BadHostEntry",
+        answers({kLogIn, {200, config_with_hosts({"10.0.0.1 a.lan", "10.0.0.2"})}, kLogOut}),
+        "Pi-hole host entry '10.0.0.2'", kReadThenLogout},
+    FailureCase{"RefusedWrite",
+                answers({kLogIn,
+                         kRead,
+                         kRead,
+                         {400,
+                          {{"error",
+                            {{"key", "bad_request"},
+                             {"message", "Config item is invalid"},
+                             {"hint", "dns.hosts[0]: invalid hostname"}}}}},
+                         kLogOut}),
+                "Pi-hole refused the write of its configuration: Config item is invalid "
+                "(bad_request): dns.hosts[0]: invalid hostname",
+                kWriteThenLogout},
+    FailureCase{"ErrorBodyWithSuccessStatus",
+                answers({kLogIn,
+                         kRead,
+                         kRead,
+                         {200, {{"error", {{"key", "read_only"}, {"message", "Read-only mode"}}}}},
+                         kLogOut}),
+                "Pi-hole refused the write of its configuration: Read-only mode", kWriteThenLogout},
+    // A proxy's error page says nothing of whether Pi-hole applied the write: the
+    // read-back tells, here that it did not.
+    FailureCase{"WriteAnswerIsAnErrorPage",
+                answers({kLogIn, kRead, kRead, {502, "<html>secret-page"}, kRead, kLogOut}),
+                "Pi-hole's answer to the write failed and reading back shows the write was "
+                "not applied",
+                {"POST /api/auth", "GET /api/config", "GET /api/config", "PATCH /api/config",
+                 "GET /api/config", "DELETE /api/auth"}}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptedSyncFailure, testing::ValuesIn(kFailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Another admin's edit right after vcsm's read, the host list's included, stays.
 TEST_F(DnsSync, ChangeBetweenReadAndWriteStaysChanged) {
@@ -481,29 +481,30 @@ void undo(Json& document) {
   aliases_of(document) = kAliasesBefore;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriterAfterTheWrite,
-    testing::Values(AfterWriteCase{"UndoneOnce",
-                                   [](Json& document, int write) {
-                                     if (write == 1) undo(document);
-                                   },
-                                   2,
-                                   true,
-                                   {"192.168.10.2 nas.lab.internal",
-                                    "192.168.10.3 printer.lab.internal", "10.0.0.5 web.home.arpa"}},
-                    AfterWriteCase{"UndoneEveryTime", [](Json& document, int) { undo(document); },
-                                   3, false, kHostsBefore},
-                    // A held entry gone after the write: written again against what is there now.
-                    AfterWriteCase{"HeldEntryRemoved",
-                                   [](Json& document, int write) {
-                                     if (write == 1) hosts_of(document).erase(1);
-                                   },
-                                   2,
-                                   true,
-                                   {"192.168.10.2 nas.lab.internal", "10.0.0.5 web.home.arpa"}}),
-    [](const testing::TestParamInfo<AfterWriteCase>& info) {
-      return std::string(info.param.name);
-    });
+const AfterWriteCase kAfterWriteCases[] = {
+    AfterWriteCase{"UndoneOnce",
+                   [](Json& document, int write) {
+                     if (write == 1) undo(document);
+                   },
+                   2,
+                   true,
+                   {"192.168.10.2 nas.lab.internal", "192.168.10.3 printer.lab.internal",
+                    "10.0.0.5 web.home.arpa"}},
+    AfterWriteCase{"UndoneEveryTime", [](Json& document, int) { undo(document); }, 3, false,
+                   kHostsBefore},
+    // A held entry gone after the write: written again against what is there now.
+    AfterWriteCase{"HeldEntryRemoved",
+                   [](Json& document, int write) {
+                     if (write == 1) hosts_of(document).erase(1);
+                   },
+                   2,
+                   true,
+                   {"192.168.10.2 nas.lab.internal", "10.0.0.5 web.home.arpa"}}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterAfterTheWrite, testing::ValuesIn(kAfterWriteCases),
+                         [](const testing::TestParamInfo<AfterWriteCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The write's answer was lost: whether Pi-hole applied it is what the read-back shows.
 TEST_F(ConcurrentSync, FailedAnswerToAnAppliedWriteIsCheckedByReadingBack) {

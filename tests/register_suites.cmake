@@ -9,6 +9,7 @@
 #   suite_fixtures     CTest fixtures every entry requires
 #   suite_environment  NAME=value pairs every entry runs with
 #   suite_timeout      seconds one suite may take
+#   suite_cost         CTest's COST of every entry: the higher, the sooner it starts
 #   suite_directory    working directory of every entry
 
 function(vcsm_add_suite name)
@@ -17,6 +18,7 @@ function(vcsm_add_suite name)
     FIXTURES_REQUIRED "${suite_fixtures}"
     ENVIRONMENT "${suite_environment}"
     TIMEOUT "${suite_timeout}"
+    COST "${suite_cost}"
     WORKING_DIRECTORY "${suite_directory}")
 endfunction()
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
+
+#include "support/patterns.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ TEST(DiagnosticLog, RecordsBelowInfoAreDropped) {
   app::log_record(app::LogLevel::debug, "hidden");
   app::log_record(app::LogLevel::info, "shown");
   app::log_record(app::LogLevel::error, "also shown");
-  const std::regex expected(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - INFO - shown\n)"
-                            R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - ERROR - also shown\n)");
-  EXPECT_TRUE(std::regex_match(out.str(), expected)) << out.str();
+  const std::string expected(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - INFO - shown\n)"
+                             R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - ERROR - also shown\n)");
+  EXPECT_TRUE(testbed::matches(out.str(), expected)) << out.str();
   app::setup_diagnostic_log(std::cerr);
 }
 

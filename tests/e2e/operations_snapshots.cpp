@@ -2,11 +2,11 @@
 // both, delete; what the user sees and what the simulator holds afterwards.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_bed.h"
+#include "support/patterns.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(Operations, SnapshotsCreatedListedRestoredAndDeletedOnTwoVms) {
   s.wait_for("Choose VM(s) to manage:");
   e2e::tick_and_confirm(s, vm_entries, {"app-01", "app-02"});
   const std::string name_dialog = s.wait_for("Enter snapshot name:");
-  EXPECT_TRUE(std::regex_search(name_dialog, std::regex(R"(Snapshot-\d{8}-\d{6})")))
+  EXPECT_TRUE(testbed::contains_match(name_dialog, R"(Snapshot-\d{8}-\d{6})"))
       << "no default name:\n"
       << name_dialog;
   for (int i = 0; i < 30; ++i) s.key("BSpace");
@@ -132,10 +132,10 @@ TEST(Operations, SnapshotsCreatedListedRestoredAndDeletedOnTwoVms) {
                                         "Selected VM: app-02", "Snapshots for VM 'app-02':"}));
   const std::string created_at =
       R"(\(Created: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{6})?[+-]\d\d:\d\d\))";
-  EXPECT_TRUE(
-      std::regex_search(screen, std::regex("Snapshots for VM 'app-02':\n  1\\. old " + created_at +
-                                           "\n  2\\.   before-patch \\(with memory\\) " +
-                                           created_at + "\n========================\n")))
+  EXPECT_TRUE(testbed::contains_match(screen, "Snapshots for VM 'app-02':\n  1\\. old " +
+                                                  created_at +
+                                                  "\n  2\\.   before-patch \\(with memory\\) " +
+                                                  created_at + "\n========================\n"))
       << screen;
 
   std::vector<std::string> restore = {"Selected operation: restore",

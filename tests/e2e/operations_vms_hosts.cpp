@@ -1,11 +1,11 @@
 // VM power and host shutdown through the menu and the real dialogs, then the VM table.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_bed.h"
+#include "support/patterns.h"
 
 namespace {
 
@@ -68,17 +68,17 @@ TEST(Operations, TwoVmsPoweredOffShowInTheTableAndAHostShutsDown) {
        "  db-01                 poweredOn        10.1.0.21             Rocky Linux (64-bit)",
        "========================"}));
 
-  EXPECT_TRUE(
-      std::regex_search(screen, std::regex("Selected operation: host_shutdown\n"
-                                           "=== Shutdown ESXi Host ===\n"
-                                           "Selected hosts: esx-02\\.lab\\.local\n"
-                                           "HOST : esx-02\\.lab\\.local\n"
-                                           "HOST1 : \\S.*\n"
-                                           "Shutting down host completed successfully\n"
-                                           "Host 'esx-02\\.lab\\.local' shutdown successfully\n"
-                                           "========================\n"
-                                           "Selected operation: quit\n"
-                                           "Disconnected from vCenter\n")))
+  EXPECT_TRUE(testbed::contains_match(screen,
+                                      "Selected operation: host_shutdown\n"
+                                      "=== Shutdown ESXi Host ===\n"
+                                      "Selected hosts: esx-02\\.lab\\.local\n"
+                                      "HOST : esx-02\\.lab\\.local\n"
+                                      "HOST1 : \\S.*\n"
+                                      "Shutting down host completed successfully\n"
+                                      "Host 'esx-02\\.lab\\.local' shutdown successfully\n"
+                                      "========================\n"
+                                      "Selected operation: quit\n"
+                                      "Disconnected from vCenter\n"))
       << screen;
   EXPECT_TRUE(bed.shows_no_secret(screen));
 

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "base/failure.h"
+#include "support/patterns.h"
 
 namespace {
 
@@ -14,8 +13,8 @@ TEST(PiholeAddress, AbsentOrEmptyVariableGivesTheBuiltInAddress) {
   EXPECT_EQ(pihole::pihole_address(""), fallback);
   EXPECT_EQ(pihole::pihole_address("127.0.0.1:8443"), "127.0.0.1:8443");
   // A private LAN IPv4 address with Pi-hole's port; never contacted by the tests.
-  EXPECT_TRUE(std::regex_match(
-      fallback, std::regex(R"((10|192\.168|172\.(1[6-9]|2\d|3[01]))(\.\d{1,3}){1,3}:9343)")))
+  EXPECT_TRUE(
+      testbed::matches(fallback, R"((10|192\.168|172\.(1[6-9]|2\d|3[01]))(\.\d{1,3}){1,3}:9343)"))
       << fallback;
 }
 

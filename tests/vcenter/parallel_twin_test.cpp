@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "base/interrupt.h"
 #include "net/http_client.h"
 #include "operation_lines.h"
+#include "support/patterns.h"
 #include "support/recording_reporter.h"
 #include "support/split_lines.h"
 #include "vcenter/console_reporter.h"
@@ -128,7 +128,7 @@ TEST(ParallelTwin, KeepsTheBoundAndShowsEachObjectAsOneBlock) {
   EXPECT_THAT(text,
               ::testing::HasSubstr(
                   "\r" + line("<blue>running {}, done {} of {}</blue>", "3", "0", "8") + "\x1b[K"));
-  text = std::regex_replace(text, std::regex("\r[^\r\n]*?\x1b\\[K"), "");
+  text = testbed::erase_matches(text, "\r[^\r\n]*?\x1b\\[K");
   const Strings lines = testbed::split_lines(text);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], line("<blue>Creating snapshot '{}' for {} VM(s)...</blue>", "p", "8"));

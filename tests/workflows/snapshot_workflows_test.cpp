@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
-#include <regex>
 
 #include "support/manager_bed.h"
+#include "support/patterns.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(CreateSnapshot, DefaultNameIsTheTimeTheDialogOpened) {
   EXPECT_EQ(calls[1].title, "Snapshot Name");
   EXPECT_EQ(calls[1].text, "Enter snapshot name:");
   const std::string name = calls[1].default_text.value_or("");
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(Snapshot-\d{8}-\d{6})"))) << name;
+  EXPECT_TRUE(testbed::matches(name, R"(Snapshot-\d{8}-\d{6})")) << name;
   EXPECT_TRUE(name == before || name == after) << name;
   EXPECT_EQ(calls[2].title, "Snapshot Description");
   EXPECT_EQ(calls[2].text, "Enter snapshot description (optional):");
@@ -119,9 +119,8 @@ TEST(ListSnapshots, ForestIsNumberedAcrossTheTreeAndIndentedByLevel) {
                             {expected[i].number, expected[i].indent, expected[i].name, "", "TIME"});
     const auto prefix = whole.substr(0, whole.find("TIME"));
     EXPECT_EQ(lines[3 + i].substr(0, prefix.size()), prefix) << lines[3 + i];
-    EXPECT_TRUE(std::regex_search(
-        lines[3 + i],
-        std::regex(R"(\(Created: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{6})?[+-]\d\d:\d\d\))")))
+    EXPECT_TRUE(testbed::contains_match(
+        lines[3 + i], R"(\(Created: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{6})?[+-]\d\d:\d\d\))"))
         << lines[3 + i];
   }
 }

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "support/manager_bed.h"
+#include "support/patterns.h"
 #include "terminal/console.h"
 
 namespace {
@@ -39,7 +39,7 @@ TEST(VmTable, ListsEveryVmInInventoryOrder) {
 }
 
 std::string without_colour(const std::string& text) {
-  return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+  return testbed::erase_matches(text, "\x1b\\[[0-9;]*m");
 }
 
 TEST(VmTable, HeaderHeadingsStandAtFixedColumns) {

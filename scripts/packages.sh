@@ -6,10 +6,10 @@ VCSM_BUILD_PACKAGES=(build-essential cmake pkg-config libcurl4-openssl-dev libpu
   nlohmann-json3-dev libnewt-dev ca-certificates dpkg-dev gzip)
 # Tests, test bed and demo: GoogleTest, Go and VMware's simulator sources (the vCenter
 # simulator), Python (the fake Vault and Pi-hole), openssl (the test CA), curl (the demo
-# seeds the fake Vault), tmux (end-to-end tests in a real terminal), groff and man-db (the
-# man page is checked to render without warnings), the static checks of scripts/lint.
+# seeds the fake Vault), tmux (end-to-end tests in a real terminal), groff (the man page is
+# checked to render without warnings), the static checks of scripts/lint.
 VCSM_TEST_PACKAGES=(libgtest-dev libgmock-dev golang-go golang-github-vmware-govmomi-dev
-  python3 openssl curl tmux groff-base man-db shellcheck clang-format-16 clang-tidy-16)
+  python3 openssl curl tmux groff-base shellcheck clang-format-16 clang-tidy-16)
 # Benchmarks: Google Benchmark, GNU time, and the Python stack they compare against.
 VCSM_BENCH_PACKAGES=(libbenchmark-dev time python3-pyvmomi python3-hvac python3-prompt-toolkit)
 

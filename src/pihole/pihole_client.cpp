@@ -1,5 +1,6 @@
 #include "pihole/pihole_client.h"
 
+#include "base/interrupt.h"
 #include "net/peer_address.h"
 
 namespace pihole {
@@ -65,12 +66,7 @@ PiholeClient::PiholeClient(const std::string& address, net::Transport& transport
 
 PiholeClient::~PiholeClient() {
   // A session still open here means a step failed: close it without hiding that failure.
-  if (logged_in_) {
-    try {
-      logout();
-    } catch (...) {
-    }
-  }
+  if (logged_in_) base::clean_up([this] { logout(); });
 }
 
 std::vector<net::Header> PiholeClient::session_headers() const {

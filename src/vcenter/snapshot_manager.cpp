@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "base/failure_trace.h"
+#include "base/interrupt.h"
 #include "net/peer_address.h"
 #include "vcenter/console_reporter.h"
 #include "vcenter/task_steps.h"
@@ -51,11 +52,7 @@ void VCenterSnapshotManager::set_reporter(Reporter* reporter) {
 
 // The log-out at exit: silent, and nothing may escape a destructor.
 VCenterSnapshotManager::~VCenterSnapshotManager() {
-  if (!logged_in_) return;
-  try {
-    vsphere::logout(session_->soap, session_->content);
-  } catch (...) {
-  }
+  if (logged_in_) base::clean_up([this] { vsphere::logout(session_->soap, session_->content); });
 }
 
 bool VCenterSnapshotManager::connect() {

@@ -5,6 +5,8 @@
 #include <future>
 #include <optional>
 
+#include "base/interrupt.h"
+
 namespace vsphere {
 
 std::optional<std::string> token_ahead(std::string_view raw) {
@@ -161,12 +163,8 @@ ContainerView::ContainerView(SoapClient& soap, const ServiceContent& content,
 }
 
 ContainerView::~ContainerView() {
-  if (!alive_) return;
-  try {
-    destroy();
-  } catch (...) {
-    // Unwinding already, or a broken connection: the view dies with the session.
-  }
+  // Unwinding already, or a broken connection: the view dies with the session.
+  if (alive_) base::clean_up([this] { destroy(); });
 }
 
 void ContainerView::destroy() {

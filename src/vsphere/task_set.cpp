@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/interrupt.h"
 #include "vsphere/property_reader.h"
 
 namespace vsphere {
@@ -62,13 +63,8 @@ std::vector<MoRef> TaskSet::tasks() const {
 }
 
 void TaskSet::clear() noexcept {
-  for (Entry& entry : entries_) {
-    try {
-      release_filter(entry);
-    } catch (...) {
-      // Unwinding already, or a broken connection: the filter dies with the session.
-    }
-  }
+  // Unwinding already, or a broken connection: the filter dies with the session.
+  for (Entry& entry : entries_) base::clean_up([&] { release_filter(entry); });
   entries_.clear();
 }
 

@@ -225,5 +225,59 @@ TEST(TaskSteps, AnInterruptDuringTheWaitGoesUpAndLeavesNoFilter) {
   EXPECT_THAT(bed.take_lines(), ::testing::IsEmpty());
 }
 
+// Ctrl-C while a clean-up runs after a failure that is not an interrupt (vCenter stalled, and
+// the filter's or view's removal waits on it): the clean-up swallows its own failures, but
+// the interrupt stays, so that no task starts after it and the run ends.
+TEST(TaskSteps, AnInterruptDuringACleanUpStopsTheRunBeforeTheNextTask) {
+  const auto stalled = [](const testbed::SentRequest&) -> net::Response {
+    throw net::HttpError("vCenter at 127.0.0.1:443: the answer arrives too slowly");
+  };
+  const auto interrupted = [](const testbed::SentRequest&) -> net::Response {
+    throw base::Interrupted();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(testbed::FakeVcenter&)> script;
+    std::function<void(vcenter::VCenterSnapshotManager&)> run;
+    Strings methods;
+  };
+  const std::vector<Case> cases{
+      // The power-off's wait fails and its filter's removal is interrupted: the deletion of
+      // the VM that follows must not start.
+      {"the filter of the power-off before a deletion",
+       [&](testbed::FakeVcenter& bed) {
+         bed.then_names({sa::named_vm("vm-1", "web")})
+             .then(power_page("poweredOn"))
+             .then(sa::task_started("PowerOffVM_Task"))
+             .then(sa::filter_made())
+             .then(stalled)
+             .then(interrupted);
+         bed.task_is("running");
+       },
+       [](auto& m) { m.delete_vm("web"); },
+       joined(kLookUpScan, {"RetrievePropertiesEx", "PowerOffVM_Task", "CreateFilter",
+                            "WaitForUpdatesEx", "DestroyPropertyFilter"})},
+      // The first VM's look-up fails and its view's removal is interrupted: the second VM is
+      // looked up (a read), but its deletion must not start.
+      {"the view of a look-up among several VMs",
+       [&](testbed::FakeVcenter& bed) {
+         bed.then(sa::view_made()).then(stalled).then(interrupted);
+         bed.then_names({sa::named_vm("vm-1", "web")}).then(power_page("poweredOff"));
+       },
+       [](auto& m) {
+         m.delete_vm_multiple({"db", "web"});
+       },
+       joined(joined(kLookUpScan, kLookUpScan), {"RetrievePropertiesEx"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testbed::FakeVcenter bed;
+    c.script(bed);
+    EXPECT_THROW(c.run(*bed.manager), base::Interrupted);
+    EXPECT_EQ(bed.take_methods(), c.methods);
+    EXPECT_FALSE(base::interrupt_requested()) << "taken by the throw";
+  }
+}
+
 }  // namespace
 }  // namespace ops_test

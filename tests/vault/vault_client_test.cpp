@@ -11,6 +11,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/fake_transport.h"
 #include "support/silent_peer.h"
@@ -181,20 +182,42 @@ TEST(VaultOverPlainHttp, OnlyToThisMachineAndRefusedBeforeTheTokenIsSent) {
                               "http://[::1]:8200", "http://localhost:8200", "HTTP://LocalHost"}) {
     EXPECT_NO_THROW(vault::VaultClient(address, "t")) << address;
   }
-  // The constructor refuses, so no request can carry the token.
-  for (const char* address :
-       {"http://vault.example.lan:8200", "http://10.0.0.5:8200", "http://128.0.0.1",
-        "http://[::2]:8200", "http://[::ffff:10.0.0.5]", "http://localhost.example.lan",
-        "http://127.0.0.1@vault.example.lan", "http://127.0.0.1.example.lan"}) {
+  // The constructor refuses, so no request can carry the token. The address is named, user
+  // info (which may hold a password) masked.
+  struct Refused {
+    const char* address;
+    const char* shown;
+  };
+  for (const Refused& c : std::vector<Refused>{
+           {"http://vault.example.lan:8200", "http://vault.example.lan:8200"},
+           {"http://10.0.0.5:8200", "http://10.0.0.5:8200"},
+           {"http://128.0.0.1", "http://128.0.0.1"},
+           {"http://[::2]:8200", "http://[::2]:8200"},
+           {"http://[::ffff:10.0.0.5]", "http://[::ffff:10.0.0.5]"},
+           {"http://localhost.example.lan", "http://localhost.example.lan"},
+           {"http://127.0.0.1@vault.example.lan", "http://(user info)@vault.example.lan"},
+           {"http://admin:S3cret@vault.example.lan:8200/v1",
+            "http://(user info)@vault.example.lan:8200/v1"},
+           {"http://127.0.0.1.example.lan", "http://127.0.0.1.example.lan"}}) {
     try {
-      vault::VaultClient client(address, "plain-token");
-      ADD_FAILURE() << "accepted " << address;
+      vault::VaultClient client(c.address, "plain-token");
+      ADD_FAILURE() << "accepted " << c.address;
     } catch (const vault::VaultError& error) {
       std::string text = error.what();
-      EXPECT_NE(text.find(address), std::string::npos) << text;
+      EXPECT_NE(text.find(std::string("'") + c.shown + "'"), std::string::npos) << text;
       EXPECT_NE(text.find("https://"), std::string::npos) << text;
       EXPECT_EQ(text.find("plain-token"), std::string::npos) << text;
+      EXPECT_EQ(text.find("S3cret"), std::string::npos) << text;
     }
+  }
+  // Not a URL Vault speaks: named the same way.
+  try {
+    vault::VaultClient client("ftp://admin:S3cret@vault.example.lan", "plain-token");
+    ADD_FAILURE() << "accepted ftp://";
+  } catch (const vault::VaultError& error) {
+    EXPECT_STREQ(error.what(),
+                 "The Vault address 'ftp://(user info)@vault.example.lan' is not an http:// or "
+                 "https:// URL");
   }
 }
 

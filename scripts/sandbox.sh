@@ -12,8 +12,12 @@ sandbox_build_vcsim() {
   local out=$SANDBOX_ROOT/build/testbed/vcsim
   mkdir -p "$(dirname "$out")"
   if [ ! -x "$out" ] || [ -n "$(find "$SANDBOX_ROOT/tests/testbed/vcsim" -newer "$out" -name '*.go')" ]; then
+    # Go's own cache, shared with the test build; in the build tree where Go has none.
+    local cache
+    cache=$(go env GOCACHE 2>/dev/null) || cache=
+    [[ $cache == /* ]] || cache=$SANDBOX_ROOT/build/go-cache
     (cd "$SANDBOX_ROOT/tests/testbed/vcsim" &&
-      GOPATH=/usr/share/gocode GO111MODULE=off GOCACHE=$SANDBOX_ROOT/build/go-cache go build -o "$out" .)
+      GOPATH=/usr/share/gocode GO111MODULE=off GOCACHE=$cache go build -o "$out" .)
   fi
   SANDBOX_VCSIM=$out
 }

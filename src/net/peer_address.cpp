@@ -19,12 +19,16 @@ std::string PeerAddress::url_host() const {
   return host.find(':') == std::string::npos ? host : "[" + host + "]";
 }
 
+std::string masked_user_info(std::string_view text) {
+  const std::size_t scheme = text.find("://");
+  const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const std::size_t at = text.rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(text);
+  return std::string(text.substr(0, start)) + "(user info)" + std::string(text.substr(at));
+}
+
 PeerAddress parse_peer_address(std::string_view text, std::string_view peer) {
-  // User info ("user:password@") may hold a secret: the message never repeats it.
-  std::string shown(text);
-  if (auto at = text.rfind('@'); at != std::string_view::npos) {
-    shown = "(user info)" + std::string(text.substr(at));
-  }
+  const std::string shown = masked_user_info(text);
   auto failure = [&](const char* what) {
     return base::Failure("Invalid " + std::string(peer) + what + "'" + shown + "'");
   };

@@ -21,4 +21,9 @@ struct PeerAddress {
 // info in <text> is shown as "(user info)@".
 PeerAddress parse_peer_address(std::string_view text, std::string_view peer);
 
+// An address or URL as an error shows it: user info ("user:password@", after "scheme://" if
+// there is one) may hold a secret, so everything up to the last "@" is shown as
+// "(user info)".
+std::string masked_user_info(std::string_view text);
+
 }  // namespace net

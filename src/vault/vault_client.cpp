@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "net/loopback.h"
+#include "net/peer_address.h"
 
 namespace vault {
 namespace {
@@ -16,17 +17,6 @@ bool starts_with_nocase(const std::string& text, std::string_view prefix) {
   });
 }
 
-// The address as an error shows it: user info ("user:password@") may hold a secret, so it is
-// shown as "(user info)@", as for the other peers.
-std::string shown_address(const std::string& address) {
-  const std::size_t scheme = address.find("://");
-  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-  const std::size_t end = std::min(address.find_first_of("/?#", start), address.size());
-  const std::size_t at = address.rfind('@', end == 0 ? 0 : end - 1);
-  if (at == std::string::npos || at < start) return address;
-  return address.substr(0, start) + "(user info)" + address.substr(at);
-}
-
 }  // namespace
 
 std::string checked_address(std::string address) {
@@ -35,11 +25,11 @@ std::string checked_address(std::string address) {
                        : starts_with_nocase(address, "http://") ? 7
                                                                 : 0;
   if (scheme == 0 || scheme == address.size() || address[scheme] == '/') {
-    throw VaultError("The Vault address '" + shown_address(address) +
+    throw VaultError("The Vault address '" + net::masked_user_info(address) +
                      "' is not an http:// or https:// URL");
   }
   if (scheme == 7 && !net::is_loopback_url(address)) {
-    throw VaultError("The Vault address '" + shown_address(address) +
+    throw VaultError("The Vault address '" + net::masked_user_info(address) +
                      "' is plain http:// to another machine, which would send the token in "
                      "clear; use https:// (http:// is only for 127.0.0.1, ::1 or localhost)");
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 
 namespace vcenter {
@@ -33,6 +34,7 @@ std::string_view would_line(std::string_view key) {
 }  // namespace
 
 void before_change(const Session& session, std::string_view method) {
+  base::throw_if_interrupted();
   if (session.dry_run) throw WouldChange{std::string(method)};
 }
 

@@ -18,7 +18,9 @@ struct WouldChange {
   std::string method;
 };
 
-// Before a call of `method` that changes vCenter: throws WouldChange in a dry run.
+// Before a call of `method` that changes vCenter: throws WouldChange in a dry run, and
+// base::Interrupted when an interrupt is pending (one that a clean-up on the way kept), so
+// that nothing changes after the user asked to stop.
 void before_change(const Session& session, std::string_view method);
 
 // The outcome of a dry run that reached the change: a success that says what would be done,

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "base/failure.h"
-#include "base/interrupt.h"
 #include "vcenter/dry_run.h"
 
 namespace vcenter {
@@ -150,8 +149,6 @@ Outcome run_task_steps(VCenterSnapshotManager& manager, const OperationTexts& te
 
 vsphere::MoRef start_task(Session& session, std::string_view method, const vsphere::MoRef& target,
                           const std::vector<vsphere::Arg>& args) {
-  // An interrupt that a clean-up on the way kept pending: nothing more changes.
-  base::throw_if_interrupted();
   before_change(session, method);
   const vsphere::Reply reply = session.soap.call(method, target, args);
   vsphere::MoRef task = vsphere::read_ref(reply.returnval());

@@ -198,6 +198,7 @@ TEST(VaultOverPlainHttp, OnlyToThisMachineAndRefusedBeforeTheTokenIsSent) {
            {"http://127.0.0.1@vault.example.lan", "http://(user info)@vault.example.lan"},
            {"http://admin:S3cret@vault.example.lan:8200/v1",
             "http://(user info)@vault.example.lan:8200/v1"},
+           {"http://admin:S3/cret@vault.example.lan", "http://(user info)@vault.example.lan"},
            {"http://127.0.0.1.example.lan", "http://127.0.0.1.example.lan"}}) {
     try {
       vault::VaultClient client(c.address, "plain-token");
@@ -207,7 +208,7 @@ TEST(VaultOverPlainHttp, OnlyToThisMachineAndRefusedBeforeTheTokenIsSent) {
       EXPECT_NE(text.find(std::string("'") + c.shown + "'"), std::string::npos) << text;
       EXPECT_NE(text.find("https://"), std::string::npos) << text;
       EXPECT_EQ(text.find("plain-token"), std::string::npos) << text;
-      EXPECT_EQ(text.find("S3cret"), std::string::npos) << text;
+      EXPECT_EQ(text.find("cret"), std::string::npos) << text;
     }
   }
   // Not a URL Vault speaks: named the same way.
